@@ -1,0 +1,20 @@
+#include "app/checksingleinstance.h"
+#include "app/mainform.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::processEvents();
+    checkSingleInstance();
+
+    auto hiddenParent = std::make_unique<QWidget>();
+    auto *mainForm = new MainForm(hiddenParent.get());
+    const int result = QApplication::exec();
+    delete mainForm; // writes the settings on its way out
+    return result;
+}

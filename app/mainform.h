@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/hotkeyservice.h"
+
+#include <QWidget>
+
+// The hidden window at the heart of the program: it owns the process-wide objects, holds the
+// global capture hotkey (id 0) and turns each press of it into one capture cycle.
+class MainForm : public QWidget, public NativeMessageReceiver {
+    Q_OBJECT
+
+public:
+    explicit MainForm(QWidget *parent);
+    ~MainForm() override;
+
+    bool winEvent(MSG *message, long *result) override;
+
+    // One whole capture: overlay, optional confirmation, delivery, hotkey armed again.
+    virtual void runCaptureCycle();
+
+public Q_SLOTS:
+    void Exit();
+    void UnregisterHotkey();
+    void RegisterHotkey();
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+class QSettings;
+
+// The user's preferences, kept in an INI file under the home directory. Getters read the file's
+// in-memory copy afresh on every call and fall back to fixed defaults; setters never force a
+// write: the file is brought up to date from the event loop and when the store is destroyed.
+class Settings : public QObject {
+    Q_OBJECT
+
+public:
+    static void create(QObject *parent);
+    static Settings *instance();
+    static QString filePath();
+
+    ~Settings() override;
+
+    bool askBeforeSend() const;
+    void setAskBeforeSend(bool value);
+    bool checkUpdates() const;
+    void setCheckUpdates(bool value);
+    bool customServerDirectLink() const;
+    void setCustomServerDirectLink(bool value);
+    unsigned int customServerQuality() const;
+    void setCustomServerQuality(unsigned int value);
+    QString customServerUrl() const;
+    void setCustomServerUrl(const QString &value);
+    QString defaultUploader() const;
+    void setDefaultUploader(const QString &value);
+    bool doubleClickDrawing() const;
+    void setDoubleClickDrawing(bool value);
+    QColor favColor() const;
+    void setFavColor(const QColor &value);
+    int favLineSize() const;
+    void setFavLineSize(int value);
+    int favTextSize() const;
+    void setFavTextSize(int value);
+    int hotkey() const;
+    void setHotkey(int value);
+    int hotkeyMod() const;
+    void setHotkeyMod(int value);
+    QString hotkeyTxt() const;
+    void setHotkeyTxt(const QString &value);
+    QString saveToFilePath() const;
+    void setSaveToFilePath(const QString &value);
+    int saveToFileQuality() const;
+    void setSaveToFileQuality(int value);
+    bool showMenuByDefault() const;
+    void setShowMenuByDefault(bool value);
+
+    // Writes pending changes now (used when the program is asked to end by a signal).
+    void flush();
+
+private:
+    explicit Settings(QObject *parent);
+
+    bool readBool(const char *key, bool defaultValue) const;
+    void writeBool(const char *key, bool value);
+    int readInt(const char *key, int defaultValue) const;
+    QString readText(const char *key, const QString &defaultValue) const;
+    void write(const char *key, const QVariant &value);
+
+    static Settings *s_instance;
+    static QSettings *s_settings;
+};

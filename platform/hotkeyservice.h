@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+// Global hotkeys with the Windows contract: a window registers (id, modifiers, virtual key); a press
+// of the combination anywhere on the desktop posts WM_HOTKEY with wParam = id to that window's
+// winEvent(). Registrations belong to (window, id) and end on unregister or when the window dies.
+
+constexpr unsigned int WM_HOTKEY = 0x0312;
+
+constexpr unsigned int MOD_ALT = 0x1;
+constexpr unsigned int MOD_CONTROL = 0x2;
+constexpr unsigned int MOD_SHIFT = 0x4;
+constexpr unsigned int MOD_WIN = 0x8;
+
+struct MSG {
+    WId hwnd = 0;
+    unsigned int message = 0;
+    quintptr wParam = 0;
+    qintptr lParam = 0;
+};
+
+// Implemented by every widget that registers hotkeys; the service calls it on the GUI thread.
+class NativeMessageReceiver {
+public:
+    virtual ~NativeMessageReceiver() = default;
+    // Returns true when the message was consumed.
+    virtual bool winEvent(MSG *message, long *result) = 0;
+};
+
+// Both return false when the service refused (combination held by another client, unknown key,
+// no display); callers may ignore the result.
+bool RegisterHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey);
+bool UnregisterHotKey(WId window, int id);
