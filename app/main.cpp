@@ -5,8 +5,8 @@
 
 #include <memory>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
+    Q_INIT_RESOURCE(glimra2);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::processEvents();
