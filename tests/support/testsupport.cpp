@@ -2,8 +2,17 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
+#include <QScreen>
+#include <QtTest>
 #include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace TestSupport {
 
@@ -69,6 +78,101 @@ QString waitForWindow(const QString &namePattern, int timeoutMs)
         QThread::msleep(50);
     }
     return {};
+}
+
+QRgb patternColor(int x, int y)
+{
+    return qRgb((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, (x * 91 + y * 29 + 17) % 256);
+}
+
+namespace {
+
+class PatternWindow : public QWidget {
+public:
+    PatternWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QImage image(size(), QImage::Format_RGB32);
+        const QPoint origin = geometry().topLeft();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, patternColor(origin.x() + x, origin.y() + y));
+        }
+        QPainter(this).drawImage(0, 0, image);
+    }
+};
+
+bool onScreen(const QRect &geometry)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, geometry.x(), geometry.y(), 2, 2)
+                            .toImage();
+    return shot.pixel(1, 1) == patternColor(geometry.x() + 1, geometry.y() + 1);
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> showPattern(const QRect &geometry, bool activate)
+{
+    auto window = std::make_unique<PatternWindow>();
+    window->setGeometry(geometry);
+    window->show();
+    if (activate) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("pattern window did not become active");
+    }
+    if (!QTest::qWaitFor([&] { return onScreen(geometry); }))
+        qWarning("pattern window did not reach the screen");
+    return window;
+}
+
+namespace {
+
+struct XClient {
+    XClient() : conn(xcb_connect(nullptr, nullptr))
+    {
+        root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+        const char *name = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            conn, xcb_intern_atom(conn, 0, uint16_t(std::strlen(name)), name), nullptr);
+        activeWindow = reply ? reply->atom : 0;
+        std::free(reply);
+    }
+    ~XClient()
+    {
+        std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); // round trip
+        xcb_disconnect(conn);
+    }
+    xcb_connection_t *conn;
+    xcb_window_t root = 0;
+    xcb_atom_t activeWindow = 0;
+};
+
+} // namespace
+
+void clearActiveWindow()
+{
+    XClient x;
+    xcb_delete_property(x.conn, x.root, x.activeWindow);
+    xcb_set_input_focus(x.conn, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                        XCB_CURRENT_TIME);
+}
+
+void setActiveWindowProperty(quint32 window)
+{
+    XClient x;
+    xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, x.root, x.activeWindow, XCB_ATOM_WINDOW, 32,
+                        1, &window);
+}
+
+std::unique_ptr<QMouseEvent> mouseEvent(QEvent::Type type, QPoint position, Qt::MouseButton button,
+                                        Qt::MouseButtons buttons)
+{
+    return std::make_unique<QMouseEvent>(type, QPointF(position), QPointF(position), button, buttons,
+                                         Qt::NoModifier);
 }
 
 QString glimraBinary() { return QStringLiteral(GLIMRA_BINARY); }
