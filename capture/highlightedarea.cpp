@@ -1,5 +1,6 @@
 #include "capture/highlightedarea.h"
 
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -35,11 +36,12 @@ QRect HighlightedArea::area() const {
     return QRect(m_x, m_y, m_width + 1, m_height + 1);
 }
 
-QRegion HighlightedArea::changedRegion(const QRect &before, const QRect &after) {
-    const QRegion outerBefore(framed(before));
-    const QRegion outerAfter(framed(after));
-    return outerBefore.xored(outerAfter) + outerBefore.subtracted(QRegion(before)) +
-           outerAfter.subtracted(QRegion(after));
+// A pixel changes when it enters or leaves the undimmed pixels or the frame.
+QRegion HighlightedArea::changedRegion(const QRect &before, const QRect &after)
+{
+    const QRegion frameBefore = QRegion(framed(before)).subtracted(QRegion(before));
+    const QRegion frameAfter = QRegion(framed(after)).subtracted(QRegion(after));
+    return QRegion(before).xored(QRegion(after)) + frameBefore.xored(frameAfter);
 }
 
 void HighlightedArea::setArea(int x, int y, int width, int height) {
@@ -48,10 +50,11 @@ void HighlightedArea::setArea(int x, int y, int width, int height) {
     m_y = y;
     m_width = width;
     m_height = height;
+    // Updates of one item merge into their bounding rectangle; the scene keeps them apart.
     if (!scene())
         return;
     for (const QRect &rect : changedRegion(before, area()))
-        update(rect);
+        scene()->update(QRectF(rect));
 }
 
 void HighlightedArea::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) {

@@ -16,8 +16,7 @@ public:
     // The undimmed pixels, empty when nothing is shown.
     QRect area() const;
 
-    // What a change of the area from before to after has to repaint: the pixels that enter or
-    // leave the highlighted rectangle and both frames.
+    // The pixels that look different after the area moved from before to after.
     static QRegion changedRegion(const QRect &before, const QRect &after);
 
     QRectF boundingRect() const override;
