@@ -46,8 +46,8 @@ QRgb patternColor(int x, int y);
 std::unique_ptr<QWidget> showPattern(const QRect &geometry, bool activate = false);
 
 // The X server's idea of the active window, set as another client would: clearActiveWindow() leaves
-// no active window (no _NET_ACTIVE_WINDOW, focus to PointerRoot); setActiveWindowProperty() publishes
-// a window as a window manager does (0: the manager knows of no active window).
+// no active window (no _NET_ACTIVE_WINDOW, focus to PointerRoot); setActiveWindowProperty()
+// publishes a window as a window manager does (0: the manager knows of no active window).
 void clearActiveWindow();
 void setActiveWindowProperty(quint32 window);
 
