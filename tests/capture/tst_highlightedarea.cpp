@@ -26,19 +26,6 @@ QImage renderScene(QGraphicsScene &scene) {
     return image;
 }
 
-// Records what the viewport is asked to repaint.
-class PaintRecorder : public QObject {
-public:
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent *>(event)->region();
-        return false;
-    }
-};
-
 } // namespace
 
 class TestHighlightedArea : public QObject {
@@ -107,8 +94,7 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTest::qWait(50);
-        PaintRecorder recorder;
-        view.viewport()->installEventFilter(&recorder);
+        TestSupport::PaintRecorder recorder(view.viewport());
 
         area->setArea(10, 10, 203, 152);
         QTRY_VERIFY(!recorder.painted.isEmpty());

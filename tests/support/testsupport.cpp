@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
@@ -162,6 +163,17 @@ std::unique_ptr<QMouseEvent> mouseEvent(QEvent::Type type, QPoint position, Qt::
                                         Qt::MouseButtons buttons) {
     return std::make_unique<QMouseEvent>(type, QPointF(position), QPointF(position), button,
                                          buttons, Qt::NoModifier);
+}
+
+PaintRecorder::PaintRecorder(QWidget *widget)
+    : QObject(widget) {
+    widget->installEventFilter(this);
+}
+
+bool PaintRecorder::eventFilter(QObject *, QEvent *event) {
+    if (event->type() == QEvent::Paint)
+        painted += static_cast<QPaintEvent *>(event)->region();
+    return false;
 }
 
 QString glimraBinary() {

@@ -56,6 +56,16 @@ std::unique_ptr<QMouseEvent> mouseEvent(QEvent::Type type, QPoint position,
                                         Qt::MouseButton button = Qt::LeftButton,
                                         Qt::MouseButtons buttons = Qt::LeftButton);
 
+// Collects the regions a widget is asked to repaint, from installation on.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget *widget);
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
 // The built program and the source tree.
 QString glimraBinary();
 QString sourceDir();
