@@ -37,8 +37,7 @@ QRect HighlightedArea::area() const {
 }
 
 // A pixel changes when it enters or leaves the undimmed pixels or the frame.
-QRegion HighlightedArea::changedRegion(const QRect &before, const QRect &after)
-{
+QRegion HighlightedArea::changedRegion(const QRect &before, const QRect &after) {
     const QRegion frameBefore = QRegion(framed(before)).subtracted(QRegion(before));
     const QRegion frameAfter = QRegion(framed(after)).subtracted(QRegion(after));
     return QRegion(before).xored(QRegion(after)) + frameBefore.xored(frameAfter);
