@@ -43,23 +43,8 @@ private:
         return m_menu->findChild<QLabel *>(QStringLiteral("sizeLabel"))->text();
     }
 
-    // Answers the colour dialog that the colour button opens.
     void answerColorDialog(const QColor &color) {
-        QTimer::singleShot(0, this, [color] {
-            QColorDialog *dialog = nullptr;
-            QTest::qWaitFor([&] {
-                dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-                return dialog != nullptr;
-            });
-            if (!dialog)
-                return;
-            if (color.isValid()) {
-                dialog->setCurrentColor(color);
-                dialog->accept();
-            } else {
-                dialog->reject();
-            }
-        });
+        TestSupport::answerNextColorDialog(color);
         QTest::mouseClick(colorButton(), Qt::LeftButton);
     }
 

@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -8,6 +10,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -163,6 +166,24 @@ std::unique_ptr<QMouseEvent> mouseEvent(QEvent::Type type, QPoint position, Qt::
                                         Qt::MouseButtons buttons) {
     return std::make_unique<QMouseEvent>(type, QPointF(position), QPointF(position), button,
                                          buttons, Qt::NoModifier);
+}
+
+void answerNextColorDialog(const QColor &color) {
+    QTimer::singleShot(0, qApp, [color] {
+        QColorDialog *dialog = nullptr;
+        QTest::qWaitFor([&] {
+            dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            return dialog != nullptr;
+        });
+        if (!dialog)
+            return;
+        if (color.isValid()) {
+            dialog->setCurrentColor(color);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    });
 }
 
 PaintRecorder::PaintRecorder(QWidget *widget)

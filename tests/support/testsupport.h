@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QMouseEvent>
 #include <QRgb>
 #include <QString>
@@ -55,6 +56,9 @@ void setActiveWindowProperty(quint32 window);
 std::unique_ptr<QMouseEvent> mouseEvent(QEvent::Type type, QPoint position,
                                         Qt::MouseButton button = Qt::LeftButton,
                                         Qt::MouseButtons buttons = Qt::LeftButton);
+
+// Answers the next colour dialog that opens: picks color, or cancels when it is invalid.
+void answerNextColorDialog(const QColor &color);
 
 // Collects the regions a widget is asked to repaint, from installation on.
 class PaintRecorder : public QObject {
