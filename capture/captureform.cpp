@@ -52,8 +52,6 @@ void CaptureForm::grabScreen() {
 
 void CaptureForm::createSceneAndView() {
     m_scene = new QGraphicsScene(this);
-    // A handful of items: an index would only cost time on every move of a line being drawn.
-    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     // View pixel = scene coordinate = screenshot pixel, whatever the items reach beyond.
     m_scene->setSceneRect(QRect(QPoint(0, 0), m_desktop.size()));
     m_scene->addPixmap(m_dimmedScreenshot);
@@ -93,10 +91,13 @@ QShortcut *CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)()) {
     return shortcut;
 }
 
-// Without a window manager nobody else gives the overlay the keyboard.
+// Without a window manager nobody else gives the overlay the keyboard or keeps the menu, shown
+// before the overlay, above it.
 void CaptureForm::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     activateWindow();
+    if (m_menu->isVisible())
+        m_menu->raise();
 }
 
 void CaptureForm::setTool(int mode) {

@@ -11,8 +11,12 @@ void TextItem::focusOutEvent(QFocusEvent *event) {
     QGraphicsTextItem::focusOutEvent(event);
 }
 
+// The scene hands out the focus before the item sees the click, while the label cannot take it
+// yet; it takes it here so that typing goes into the reopened label.
 void TextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) {
-    if (textInteractionFlags() == Qt::NoTextInteraction)
+    if (textInteractionFlags() == Qt::NoTextInteraction) {
         setTextInteractionFlags(Qt::TextEditorInteraction);
+        setFocus(Qt::MouseFocusReason);
+    }
     QGraphicsTextItem::mouseDoubleClickEvent(event);
 }

@@ -36,6 +36,12 @@ void TextTool::mousePress(QMouseEvent *event) {
     if (hit && hit->type() == QGraphicsTextItem::Type)
         return;
 
+    // The press is the new label's: the shape under it, which the scene just selected and which
+    // holds the mouse, would otherwise take the selection back on release or follow a drag.
+    if (QGraphicsItem *grabber = m_scene->mouseGrabberItem())
+        grabber->ungrabMouse();
+    m_scene->clearSelection();
+
     auto *item = new TextItem(nullptr);
     item->setPos(position);
     item->setFont(QFont(QStringLiteral("Arial"), m_menu->textSize(), -1, false));

@@ -102,14 +102,14 @@ protected:
     }
 };
 
-bool onScreen(const QRect &geometry) {
+} // namespace
+
+bool patternOnScreen(const QRect &geometry) {
     QScreen *screen = QGuiApplication::primaryScreen();
     const QPoint probe = (geometry & screen->virtualGeometry()).center();
     const QImage shot = screen->grabWindow(0, probe.x(), probe.y(), 1, 1).toImage();
     return shot.pixel(0, 0) == patternColor(probe.x(), probe.y());
 }
-
-} // namespace
 
 std::unique_ptr<QWidget> showPattern(const QRect &geometry, bool activate) {
     auto window = std::make_unique<PatternWindow>();
@@ -120,7 +120,7 @@ std::unique_ptr<QWidget> showPattern(const QRect &geometry, bool activate) {
         if (!QTest::qWaitForWindowActive(window.get()))
             qWarning("pattern window did not become active");
     }
-    if (!QTest::qWaitFor([&] { return onScreen(geometry); }))
+    if (!QTest::qWaitFor([&] { return patternOnScreen(geometry); }))
         qWarning("pattern window did not reach the screen");
     return window;
 }

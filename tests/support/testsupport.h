@@ -46,6 +46,9 @@ QRgb patternColor(int x, int y);
 // until its pixels are on the screen; when activate is set, also until it has the keyboard focus.
 std::unique_ptr<QWidget> showPattern(const QRect &geometry, bool activate = false);
 
+// True when the screen shows the pattern inside geometry (checked at one pixel).
+bool patternOnScreen(const QRect &geometry);
+
 // The X server's idea of the active window, set as another client would: clearActiveWindow() leaves
 // no active window (no _NET_ACTIVE_WINDOW, focus to PointerRoot); setActiveWindowProperty()
 // publishes a window as a window manager does (0: the manager knows of no active window).
