@@ -61,8 +61,7 @@ constexpr NamedKey kNamedKeys[] = {
 
 } // namespace
 
-Keys::Keys(QObject *)
-{
+Keys::Keys(QObject *) {
     for (int code = 0x30; code <= 0x39; ++code)
         names.insert(code, QString(QChar(code)));
     for (int code = 0x41; code <= 0x5A; ++code)
@@ -77,8 +76,7 @@ Keys::Keys(QObject *)
 
 Keys::~Keys() = default;
 
-QString Keys::keyName(int virtualKey) const
-{
+QString Keys::keyName(int virtualKey) const {
     const auto found = names.constFind(virtualKey);
     if (found != names.constEnd())
         return *found;
@@ -87,8 +85,7 @@ QString Keys::keyName(int virtualKey) const
     return QString::number(virtualKey);
 }
 
-QString Keys::modifiersText(Qt::KeyboardModifiers modifiers) const
-{
+QString Keys::modifiersText(Qt::KeyboardModifiers modifiers) const {
     QStringList words;
     if (modifiers & Qt::ControlModifier)
         words << QStringLiteral("Ctrl");
@@ -99,8 +96,7 @@ QString Keys::modifiersText(Qt::KeyboardModifiers modifiers) const
     return words.join(QStringLiteral(" + "));
 }
 
-int Keys::windowsModifiers(Qt::KeyboardModifiers modifiers) const
-{
+int Keys::windowsModifiers(Qt::KeyboardModifiers modifiers) const {
     unsigned int mask = 0;
     if (modifiers & Qt::ControlModifier)
         mask |= MOD_CONTROL;

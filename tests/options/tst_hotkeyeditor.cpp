@@ -20,22 +20,19 @@ private:
     std::unique_ptr<OptionsForm> m_dialog;
     HotkeyEditor *m_editor = nullptr;
 
-    void focusEditor()
-    {
+    void focusEditor() {
         m_editor->setFocus();
         QTRY_VERIFY(m_editor->hasFocus());
     }
 
-    void forget()
-    {
+    void forget() {
         m_editor->setPlainText(QStringLiteral("-"));
         m_editor->virtualKey = -1;
         m_editor->modifierMask = -1;
     }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_home = std::make_unique<TestSupport::ScopedHome>();
         m_settingsOwner = std::make_unique<QObject>();
         Settings::create(m_settingsOwner.get());
@@ -49,20 +46,20 @@ private Q_SLOTS:
         forget();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         m_dialog.reset();
         m_settingsOwner.reset();
         m_home.reset();
     }
 
-    void realPressesRecord_data()
-    {
+    void realPressesRecord_data() {
         QTest::addColumn<QStringList>("presses");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("virtualKey");
         QTest::addColumn<int>("modifierMask");
-        const auto keys = [](const char *k) { return QStringList{QStringLiteral("key"), QLatin1String(k)}; };
+        const auto keys = [](const char *k) {
+            return QStringList{QStringLiteral("key"), QLatin1String(k)};
+        };
         QTest::newRow("ctrl+shift+a") << keys("ctrl+shift+a") << "Ctrl + Shift + A" << 0x41 << 6;
         QTest::newRow("f9 alone") << keys("F9") << "f9" << 0x78 << 0;
         QTest::newRow("ctrl alone") << keys("ctrl") << "Ctrl + none (invalid)" << 0 << 0;
@@ -79,7 +76,8 @@ private Q_SLOTS:
         QTest::newRow("ctrl+alt+shift+print screen")
             << keys("ctrl+alt+shift+Print") << "Ctrl + Alt + Shift + print screen" << 0x2C << 7;
         QTest::newRow("semicolon") << keys("semicolon") << "186" << 0xBA << 0;
-        QTest::newRow("shift+semicolon is the same key") << keys("shift+semicolon") << "Shift + 186" << 0xBA << 4;
+        QTest::newRow("shift+semicolon is the same key")
+            << keys("shift+semicolon") << "Shift + 186" << 0xBA << 4;
         QTest::newRow("comma is a comma") << keys("comma") << "188" << 0xBC << 0;
         QTest::newRow("shift+1 is the digit key") << keys("shift+1") << "Shift + 1" << 0x31 << 4;
         QTest::newRow("left windows alone") << keys("super") << "91" << 0x5B << 0;
@@ -88,8 +86,7 @@ private Q_SLOTS:
         QTest::newRow("alt+f4") << keys("alt+F4") << "Alt + f4" << 0x73 << 1;
     }
 
-    void realPressesRecord()
-    {
+    void realPressesRecord() {
         QFETCH(QStringList, presses);
         QFETCH(QString, text);
         QFETCH(int, virtualKey);
@@ -101,19 +98,21 @@ private Q_SLOTS:
     }
 
     // Keys that act on a dialog anywhere else are only recorded in the box.
-    void dialogKeysAreRecordedWithoutActing_data()
-    {
+    void dialogKeysAreRecordedWithoutActing_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("virtualKey");
-        QTest::newRow("tab") << "Tab" << "tab" << 0x09;
-        QTest::newRow("shift+tab") << "shift+Tab" << "Shift + tab" << 0x09;
-        QTest::newRow("return") << "Return" << "return" << 0x0D;
-        QTest::newRow("escape") << "Escape" << "escape" << 0x1B;
+        QTest::newRow("tab") << "Tab"
+                             << "tab" << 0x09;
+        QTest::newRow("shift+tab") << "shift+Tab"
+                                   << "Shift + tab" << 0x09;
+        QTest::newRow("return") << "Return"
+                                << "return" << 0x0D;
+        QTest::newRow("escape") << "Escape"
+                                << "escape" << 0x1B;
     }
 
-    void dialogKeysAreRecordedWithoutActing()
-    {
+    void dialogKeysAreRecordedWithoutActing() {
         QFETCH(QString, key);
         QFETCH(QString, text);
         QFETCH(int, virtualKey);
@@ -128,8 +127,7 @@ private Q_SLOTS:
 
     // Events without a native key (synthesized by the toolkit) name no key; a comma among them
     // is no Print Screen either.
-    void pressesWithoutNativeKeyAreInvalid()
-    {
+    void pressesWithoutNativeKeyAreInvalid() {
         QTest::keyClick(m_editor, Qt::Key_Comma);
         QCOMPARE(m_editor->toPlainText(), QStringLiteral(" + none (invalid)"));
         QCOMPARE(m_editor->virtualKey, 0);
@@ -139,8 +137,7 @@ private Q_SLOTS:
     }
 
     // The dialog holds its Print Screen combinations exactly while the box has the focus.
-    void printScreenIsHeldOnlyWhileTheBoxHasFocus()
-    {
+    void printScreenIsHeldOnlyWhileTheBoxHasFocus() {
         QWidget other;
         const auto free = [&other](unsigned int mask) {
             const bool ok = RegisterHotKey(other.winId(), 9, mask, 0x2C);
@@ -166,8 +163,7 @@ private Q_SLOTS:
         QVERIFY(free(MOD_CONTROL | MOD_SHIFT));
     }
 
-    void everyHotkeyMessageIsPrintScreen()
-    {
+    void everyHotkeyMessageIsPrintScreen() {
         MSG message;
         message.message = WM_HOTKEY;
         message.wParam = 4;

@@ -6,8 +6,7 @@ class TestKeys : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void keyName_data()
-    {
+    void keyName_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("name");
         QTest::newRow("nothing") << 0 << QString();
@@ -37,38 +36,38 @@ private Q_SLOTS:
         QTest::newRow("sleep") << 0x5F << QStringLiteral("sleep");
     }
 
-    void keyName()
-    {
+    void keyName() {
         QFETCH(int, code);
         QFETCH(QString, name);
         QCOMPARE(Keys().keyName(code), name);
     }
 
-    void modifiers_data()
-    {
+    void modifiers_data() {
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("mask");
         QTest::newRow("none") << Qt::KeyboardModifiers() << QString() << 0;
-        QTest::newRow("ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier) << QStringLiteral("Ctrl") << 2;
-        QTest::newRow("alt") << Qt::KeyboardModifiers(Qt::AltModifier) << QStringLiteral("Alt") << 1;
+        QTest::newRow("ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier)
+                              << QStringLiteral("Ctrl") << 2;
+        QTest::newRow("alt") << Qt::KeyboardModifiers(Qt::AltModifier) << QStringLiteral("Alt")
+                             << 1;
         QTest::newRow("shift and ctrl")
             << (Qt::ShiftModifier | Qt::ControlModifier) << QStringLiteral("Ctrl + Shift") << 6;
         QTest::newRow("ctrl and alt")
             << (Qt::ControlModifier | Qt::AltModifier) << QStringLiteral("Ctrl + Alt") << 3;
         QTest::newRow("shift and alt")
             << (Qt::ShiftModifier | Qt::AltModifier) << QStringLiteral("Alt + Shift") << 5;
-        QTest::newRow("all three")
-            << (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier)
-            << QStringLiteral("Ctrl + Alt + Shift") << 7;
-        QTest::newRow("windows key alone") << Qt::KeyboardModifiers(Qt::MetaModifier) << QString() << 0;
-        QTest::newRow("keypad alone") << Qt::KeyboardModifiers(Qt::KeypadModifier) << QString() << 0;
+        QTest::newRow("all three") << (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier)
+                                   << QStringLiteral("Ctrl + Alt + Shift") << 7;
+        QTest::newRow("windows key alone")
+            << Qt::KeyboardModifiers(Qt::MetaModifier) << QString() << 0;
+        QTest::newRow("keypad alone")
+            << Qt::KeyboardModifiers(Qt::KeypadModifier) << QString() << 0;
         QTest::newRow("windows key with ctrl")
             << (Qt::MetaModifier | Qt::ControlModifier) << QStringLiteral("Ctrl") << 2;
     }
 
-    void modifiers()
-    {
+    void modifiers() {
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QString, text);
         QFETCH(int, mask);
