@@ -15,7 +15,8 @@ constexpr int VK_SNAPSHOT = 0x2C;
 } // namespace
 
 HotkeyEditor::HotkeyEditor(QWidget *parent)
-    : QPlainTextEdit(parent) {
+    : QPlainTextEdit(parent)
+{
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMaximumSize(10000, 24);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,15 +26,15 @@ HotkeyEditor::HotkeyEditor(QWidget *parent)
     keys = new Keys;
 }
 
-HotkeyEditor::~HotkeyEditor() {
-    delete keys;
-}
+HotkeyEditor::~HotkeyEditor() { delete keys; }
 
-void HotkeyEditor::printScreenPressed(Qt::KeyboardModifiers modifiers) {
+void HotkeyEditor::printScreenPressed(Qt::KeyboardModifiers modifiers)
+{
     record(VK_SNAPSHOT, modifiers);
 }
 
-void HotkeyEditor::keyPressEvent(QKeyEvent *event) {
+void HotkeyEditor::keyPressEvent(QKeyEvent *event)
+{
     // Windows codes name the physical key, whatever Shift or the layout's level make of it.
     const int code =
         VirtualKeys::virtualKeyForKeyEvent(event->nativeScanCode(), event->nativeVirtualKey());
@@ -41,7 +42,8 @@ void HotkeyEditor::keyPressEvent(QKeyEvent *event) {
     event->accept();
 }
 
-void HotkeyEditor::record(int code, Qt::KeyboardModifiers modifiers) {
+void HotkeyEditor::record(int code, Qt::KeyboardModifiers modifiers)
+{
     const QString name = keys->keyName(code);
     const QString words = keys->modifiersText(modifiers);
     if (name.isEmpty() || code == VK_SHIFT || code == VK_CONTROL || code == VK_MENU) {
@@ -60,19 +62,19 @@ void HotkeyEditor::record(int code, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-void HotkeyEditor::focusInEvent(QFocusEvent *event) {
+void HotkeyEditor::focusInEvent(QFocusEvent *event)
+{
     Q_EMIT focusIn();
     QPlainTextEdit::focusInEvent(event);
 }
 
-void HotkeyEditor::focusOutEvent(QFocusEvent *event) {
+void HotkeyEditor::focusOutEvent(QFocusEvent *event)
+{
     Q_EMIT focusOut();
     QPlainTextEdit::focusOutEvent(event);
 }
 
 // Pasting or dropping text would make the shown hotkey differ from the recorded one.
-bool HotkeyEditor::canInsertFromMimeData(const QMimeData *) const {
-    return false;
-}
+bool HotkeyEditor::canInsertFromMimeData(const QMimeData *) const { return false; }
 
 void HotkeyEditor::insertFromMimeData(const QMimeData *) {}

@@ -61,7 +61,8 @@ constexpr NamedKey kNamedKeys[] = {
 
 } // namespace
 
-Keys::Keys(QObject *) {
+Keys::Keys(QObject *)
+{
     for (int code = 0x30; code <= 0x39; ++code)
         names.insert(code, QString(QChar(code)));
     for (int code = 0x41; code <= 0x5A; ++code)
@@ -76,7 +77,8 @@ Keys::Keys(QObject *) {
 
 Keys::~Keys() = default;
 
-QString Keys::keyName(int virtualKey) const {
+QString Keys::keyName(int virtualKey) const
+{
     const auto found = names.constFind(virtualKey);
     if (found != names.constEnd())
         return *found;
@@ -85,7 +87,8 @@ QString Keys::keyName(int virtualKey) const {
     return QString::number(virtualKey);
 }
 
-QString Keys::modifiersText(Qt::KeyboardModifiers modifiers) const {
+QString Keys::modifiersText(Qt::KeyboardModifiers modifiers) const
+{
     QStringList words;
     if (modifiers & Qt::ControlModifier)
         words << QStringLiteral("Ctrl");
@@ -96,7 +99,8 @@ QString Keys::modifiersText(Qt::KeyboardModifiers modifiers) const {
     return words.join(QStringLiteral(" + "));
 }
 
-int Keys::windowsModifiers(Qt::KeyboardModifiers modifiers) const {
+int Keys::windowsModifiers(Qt::KeyboardModifiers modifiers) const
+{
     unsigned int mask = 0;
     if (modifiers & Qt::ControlModifier)
         mask |= MOD_CONTROL;

@@ -33,7 +33,8 @@ constexpr unsigned int kPrintScreenMasks[] = {
 };
 constexpr int kPrintScreenIds = int(std::size(kPrintScreenMasks));
 
-Qt::KeyboardModifiers qtModifiers(unsigned int mask) {
+Qt::KeyboardModifiers qtModifiers(unsigned int mask)
+{
     Qt::KeyboardModifiers modifiers;
     if (mask & MOD_CONTROL)
         modifiers |= Qt::ControlModifier;
@@ -44,7 +45,8 @@ Qt::KeyboardModifiers qtModifiers(unsigned int mask) {
     return modifiers;
 }
 
-QFormLayout *createFormLayout(QWidget *container, const char *objectName) {
+QFormLayout *createFormLayout(QWidget *container, const char *objectName)
+{
     auto *layout = new QFormLayout(container);
     layout->setObjectName(QLatin1String(objectName));
     layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -54,20 +56,23 @@ QFormLayout *createFormLayout(QWidget *container, const char *objectName) {
     return layout;
 }
 
-QWidget *createFormContainer(QWidget *page, const char *objectName, int height) {
+QWidget *createFormContainer(QWidget *page, const char *objectName, int height)
+{
     auto *container = new QWidget(page);
     container->setObjectName(QLatin1String(objectName));
     container->setGeometry(10, 10, 361, height);
     return container;
 }
 
-template <typename Widget> Widget *createNamed(QWidget *parent, const char *objectName) {
+template <typename Widget> Widget *createNamed(QWidget *parent, const char *objectName)
+{
     auto *widget = new Widget(parent);
     widget->setObjectName(QLatin1String(objectName));
     return widget;
 }
 
-QSpinBox *createQualityBox(QWidget *parent, const char *objectName) {
+QSpinBox *createQualityBox(QWidget *parent, const char *objectName)
+{
     auto *box = createNamed<QSpinBox>(parent, objectName);
     box->setRange(0, 100);
     box->setSingleStep(10);
@@ -77,7 +82,8 @@ QSpinBox *createQualityBox(QWidget *parent, const char *objectName) {
 } // namespace
 
 OptionsForm::OptionsForm(QWidget *parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     Settings *settings = Settings::instance();
     setupUi();
 
@@ -119,7 +125,8 @@ OptionsForm::OptionsForm(QWidget *parent)
 // Print Screen combinations still held are released by the hotkey service with the window.
 OptionsForm::~OptionsForm() = default;
 
-void OptionsForm::setupUi() {
+void OptionsForm::setupUi()
+{
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowModality(Qt::ApplicationModal);
     setModal(true);
@@ -139,7 +146,8 @@ void OptionsForm::setupUi() {
     ui.tabWidget->setCurrentIndex(0);
 }
 
-void OptionsForm::setupButtons() {
+void OptionsForm::setupButtons()
+{
     ui.layoutWidget = createNamed<QWidget>(this, "layoutWidget");
     ui.layoutWidget->setGeometry(10, 230, 391, 33);
     ui.hboxLayout = new QHBoxLayout(ui.layoutWidget);
@@ -153,7 +161,8 @@ void OptionsForm::setupButtons() {
     ui.hboxLayout->addWidget(ui.cancelButton);
 }
 
-void OptionsForm::setupGeneralTab() {
+void OptionsForm::setupGeneralTab()
+{
     ui.tab = createNamed<QWidget>(nullptr, "tab");
     ui.formLayoutWidget = createFormContainer(ui.tab, "formLayoutWidget", 171);
     ui.formLayout = createFormLayout(ui.formLayoutWidget, "formLayout");
@@ -183,7 +192,8 @@ void OptionsForm::setupGeneralTab() {
     ui.tabWidget->addTab(ui.tab, QString());
 }
 
-void OptionsForm::setupSaveToFileTab() {
+void OptionsForm::setupSaveToFileTab()
+{
     ui.tab_2 = createNamed<QWidget>(nullptr, "tab_2");
     ui.formLayoutWidget_2 = createFormContainer(ui.tab_2, "formLayoutWidget_2", 111);
     ui.formLayout_2 = createFormLayout(ui.formLayoutWidget_2, "formLayout_2");
@@ -199,7 +209,8 @@ void OptionsForm::setupSaveToFileTab() {
     ui.tabWidget->addTab(ui.tab_2, QString());
 }
 
-void OptionsForm::setupCustomServerTab() {
+void OptionsForm::setupCustomServerTab()
+{
     ui.customServerTab = createNamed<QWidget>(nullptr, "customServerTab");
     ui.formLayoutWidget_3 = createFormContainer(ui.customServerTab, "formLayoutWidget_3", 161);
     ui.formLayout_3 = createFormLayout(ui.formLayoutWidget_3, "formLayout_3");
@@ -218,7 +229,8 @@ void OptionsForm::setupCustomServerTab() {
     ui.tabWidget->addTab(ui.customServerTab, QString());
 }
 
-void OptionsForm::retranslateUi() {
+void OptionsForm::retranslateUi()
+{
     setWindowTitle(tr("Options"));
     ui.okButton->setText(tr("OK"));
     ui.cancelButton->setText(tr("Cancel"));
@@ -240,7 +252,8 @@ void OptionsForm::retranslateUi() {
     ui.tabWidget->setTabText(ui.tabWidget->indexOf(ui.customServerTab), tr("Custom server"));
 }
 
-void OptionsForm::createHotkeyEditor() {
+void OptionsForm::createHotkeyEditor()
+{
     hotkeyEditor = new HotkeyEditor(this);
     ui.horizontalLayout->addWidget(hotkeyEditor, 0);
     // Tab through the General tab row by row, the hotkey box in its own row.
@@ -248,7 +261,8 @@ void OptionsForm::createHotkeyEditor() {
     setTabOrder(hotkeyEditor, ui.defaultUploader);
 }
 
-bool OptionsForm::winEvent(MSG *message, long *) {
+bool OptionsForm::winEvent(MSG *message, long *)
+{
     if (message->message != WM_HOTKEY)
         return false;
     // Every combination the dialog holds is Print Screen; its id says which modifiers were down
@@ -259,21 +273,22 @@ bool OptionsForm::winEvent(MSG *message, long *) {
     return true;
 }
 
-void OptionsForm::hotkeyFocusIn() {
+void OptionsForm::hotkeyFocusIn()
+{
     for (int id = 0; id < kPrintScreenIds; ++id)
         RegisterHotKey(winId(), id, kPrintScreenMasks[id], VK_SNAPSHOT);
 }
 
-void OptionsForm::hotkeyFocusOut() {
-    releasePrintScreenKeys();
-}
+void OptionsForm::hotkeyFocusOut() { releasePrintScreenKeys(); }
 
-void OptionsForm::releasePrintScreenKeys() {
+void OptionsForm::releasePrintScreenKeys()
+{
     for (int id = 0; id < kPrintScreenIds; ++id)
         UnregisterHotKey(winId(), id);
 }
 
-void OptionsForm::accept() {
+void OptionsForm::accept()
+{
     releasePrintScreenKeys();
     Settings *settings = Settings::instance();
     settings->setAutorun(ui.autorun->isChecked());
@@ -293,11 +308,10 @@ void OptionsForm::accept() {
     QDialog::done(QDialog::Accepted);
 }
 
-void OptionsForm::reject() {
-    QDialog::reject();
-}
+void OptionsForm::reject() { QDialog::reject(); }
 
-void OptionsForm::chooseSaveToFilePath() {
+void OptionsForm::chooseSaveToFilePath()
+{
     QFileDialog dialog(nullptr, QString(), QString(), QString());
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setFileMode(QFileDialog::Directory);

@@ -9,7 +9,8 @@
 
 namespace {
 
-QString autostartFolder() {
+QString autostartFolder()
+{
     // Relative values are invalid by the XDG base directory rules and must be ignored.
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || QDir::isRelativePath(config))
@@ -18,7 +19,8 @@ QString autostartFolder() {
 }
 
 // "Glimra 2" becomes glimra-2.desktop.
-QString entryPath(const QString &name) {
+QString entryPath(const QString &name)
+{
     QString file = name.toLower();
     for (QChar &c : file) {
         if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
@@ -28,7 +30,8 @@ QString entryPath(const QString &name) {
 }
 
 // The escapes of a string value: backslash, newline, tab and carriage return.
-QString escapeValue(const QString &text) {
+QString escapeValue(const QString &text)
+{
     QString result;
     for (QChar c : text) {
         switch (c.unicode()) {
@@ -51,7 +54,8 @@ QString escapeValue(const QString &text) {
     return result;
 }
 
-QString unescapeValue(const QString &text) {
+QString unescapeValue(const QString &text)
+{
     QString result;
     for (int i = 0; i < text.size(); ++i) {
         if (text.at(i) != QLatin1Char('\\') || i + 1 == text.size()) {
@@ -80,7 +84,8 @@ QString unescapeValue(const QString &text) {
 
 // The program as one double-quoted argument of Exec: inside the quotes ", `, $ and \ take a
 // backslash, and a literal % is written %% so it is not taken for a field code.
-QString execArgument(const QString &programPath) {
+QString execArgument(const QString &programPath)
+{
     QString quoted;
     for (QChar c : programPath) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
@@ -98,7 +103,8 @@ struct Entry {
     bool skipped = false;
 };
 
-Entry readEntry(const QString &path) {
+Entry readEntry(const QString &path)
+{
     Entry entry;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -130,12 +136,14 @@ Entry readEntry(const QString &path) {
 
 namespace Autostart {
 
-QString command(const QString &name) {
+QString command(const QString &name)
+{
     const Entry entry = readEntry(entryPath(name));
     return entry.skipped ? QString() : entry.exec;
 }
 
-bool add(const QString &name, const QString &programPath) {
+bool add(const QString &name, const QString &programPath)
+{
     if (!QDir().mkpath(autostartFolder()))
         return false;
     const QString text = QStringLiteral("[Desktop Entry]\n"
@@ -152,7 +160,8 @@ bool add(const QString &name, const QString &programPath) {
     return file.commit();
 }
 
-bool remove(const QString &name) {
+bool remove(const QString &name)
+{
     const QString path = entryPath(name);
     return QFile::remove(path) || !QFile::exists(path);
 }

@@ -20,19 +20,22 @@ private:
     std::unique_ptr<OptionsForm> m_dialog;
     HotkeyEditor *m_editor = nullptr;
 
-    void focusEditor() {
+    void focusEditor()
+    {
         m_editor->setFocus();
         QTRY_VERIFY(m_editor->hasFocus());
     }
 
-    void forget() {
+    void forget()
+    {
         m_editor->setPlainText(QStringLiteral("-"));
         m_editor->virtualKey = -1;
         m_editor->modifierMask = -1;
     }
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_home = std::make_unique<TestSupport::ScopedHome>();
         m_settingsOwner = std::make_unique<QObject>();
         Settings::create(m_settingsOwner.get());
@@ -46,13 +49,15 @@ private Q_SLOTS:
         forget();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         m_dialog.reset();
         m_settingsOwner.reset();
         m_home.reset();
     }
 
-    void realPressesRecord_data() {
+    void realPressesRecord_data()
+    {
         QTest::addColumn<QStringList>("presses");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("virtualKey");
@@ -86,7 +91,8 @@ private Q_SLOTS:
         QTest::newRow("alt+f4") << keys("alt+F4") << "Alt + f4" << 0x73 << 1;
     }
 
-    void realPressesRecord() {
+    void realPressesRecord()
+    {
         QFETCH(QStringList, presses);
         QFETCH(QString, text);
         QFETCH(int, virtualKey);
@@ -98,7 +104,8 @@ private Q_SLOTS:
     }
 
     // Keys that act on a dialog anywhere else are only recorded in the box.
-    void dialogKeysAreRecordedWithoutActing_data() {
+    void dialogKeysAreRecordedWithoutActing_data()
+    {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("virtualKey");
@@ -112,7 +119,8 @@ private Q_SLOTS:
                                 << "escape" << 0x1B;
     }
 
-    void dialogKeysAreRecordedWithoutActing() {
+    void dialogKeysAreRecordedWithoutActing()
+    {
         QFETCH(QString, key);
         QFETCH(QString, text);
         QFETCH(int, virtualKey);
@@ -127,7 +135,8 @@ private Q_SLOTS:
 
     // Events without a native key (synthesized by the toolkit) name no key; a comma among them
     // is no Print Screen either.
-    void pressesWithoutNativeKeyAreInvalid() {
+    void pressesWithoutNativeKeyAreInvalid()
+    {
         QTest::keyClick(m_editor, Qt::Key_Comma);
         QCOMPARE(m_editor->toPlainText(), QStringLiteral(" + none (invalid)"));
         QCOMPARE(m_editor->virtualKey, 0);
@@ -137,7 +146,8 @@ private Q_SLOTS:
     }
 
     // The dialog holds its Print Screen combinations exactly while the box has the focus.
-    void printScreenIsHeldOnlyWhileTheBoxHasFocus() {
+    void printScreenIsHeldOnlyWhileTheBoxHasFocus()
+    {
         QWidget other;
         const auto free = [&other](unsigned int mask) {
             const bool ok = RegisterHotKey(other.winId(), 9, mask, 0x2C);
@@ -163,7 +173,8 @@ private Q_SLOTS:
         QVERIFY(free(MOD_CONTROL | MOD_SHIFT));
     }
 
-    void everyHotkeyMessageIsPrintScreen() {
+    void everyHotkeyMessageIsPrintScreen()
+    {
         MSG message;
         message.message = WM_HOTKEY;
         message.wParam = 4;

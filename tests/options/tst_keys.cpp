@@ -6,7 +6,8 @@ class TestKeys : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void keyName_data() {
+    void keyName_data()
+    {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("name");
         QTest::newRow("nothing") << 0 << QString();
@@ -36,13 +37,15 @@ private Q_SLOTS:
         QTest::newRow("sleep") << 0x5F << QStringLiteral("sleep");
     }
 
-    void keyName() {
+    void keyName()
+    {
         QFETCH(int, code);
         QFETCH(QString, name);
         QCOMPARE(Keys().keyName(code), name);
     }
 
-    void modifiers_data() {
+    void modifiers_data()
+    {
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("mask");
@@ -67,7 +70,8 @@ private Q_SLOTS:
             << (Qt::MetaModifier | Qt::ControlModifier) << QStringLiteral("Ctrl") << 2;
     }
 
-    void modifiers() {
+    void modifiers()
+    {
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QString, text);
         QFETCH(int, mask);

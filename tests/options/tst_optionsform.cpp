@@ -32,7 +32,8 @@ public:
 };
 
 // Runs action on the next modal file dialog as soon as it is up.
-void onFileDialog(const std::function<void(QFileDialog *)> &action) {
+void onFileDialog(const std::function<void(QFileDialog *)> &action)
+{
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
         if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
@@ -44,9 +45,7 @@ void onFileDialog(const std::function<void(QFileDialog *)> &action) {
     timer->start(20);
 }
 
-bool press(const QString &keys) {
-    return TestSupport::xdotool({QStringLiteral("key"), keys});
-}
+bool press(const QString &keys) { return TestSupport::xdotool({QStringLiteral("key"), keys}); }
 
 } // namespace
 
@@ -58,23 +57,27 @@ private:
     std::unique_ptr<QObject> m_settingsOwner;
     std::unique_ptr<OptionsForm> m_dialog;
 
-    QString autorunEntry() const {
+    QString autorunEntry() const
+    {
         return m_home->path() + QStringLiteral("/.config/autostart/glimra-2.desktop");
     }
 
-    void writeFile(const QString &path, const QByteArray &contents) {
+    void writeFile(const QString &path, const QByteArray &contents)
+    {
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
     }
 
-    static QByteArray readFile(const QString &path) {
+    static QByteArray readFile(const QString &path)
+    {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
     }
 
-    void openDialog() {
+    void openDialog()
+    {
         if (!m_settingsOwner) {
             m_settingsOwner = std::make_unique<QObject>();
             Settings::create(m_settingsOwner.get());
@@ -86,12 +89,14 @@ private:
     }
 
     // Destroys the dialog and the settings store, which writes the file.
-    void closeStore() {
+    void closeStore()
+    {
         m_dialog.reset();
         m_settingsOwner.reset();
     }
 
-    template <typename T> T *child(const char *name) const {
+    template <typename T> T *child(const char *name) const
+    {
         T *widget = m_dialog->findChild<T *>(QLatin1String(name));
         if (!widget)
             qFatal("no widget %s", name);
@@ -100,14 +105,16 @@ private:
 
     HotkeyEditor *editor() const { return m_dialog->findChild<HotkeyEditor *>(); }
 
-    void record(const QString &keys, const QString &text) {
+    void record(const QString &keys, const QString &text)
+    {
         editor()->setFocus();
         QTRY_VERIFY(editor()->hasFocus());
         QVERIFY(press(keys));
         QTRY_COMPARE(editor()->toPlainText(), text);
     }
 
-    void editEveryField() {
+    void editEveryField()
+    {
         child<QCheckBox>("autorun")->setChecked(!child<QCheckBox>("autorun")->isChecked());
         for (const char *name : {"checkUpdates", "askBeforeSend", "showDrawingMenu",
                                  "doubleClickDrawing", "customServerDirectLink"}) {
@@ -126,12 +133,14 @@ private:
 private Q_SLOTS:
     void init() { m_home = std::make_unique<TestSupport::ScopedHome>(); }
 
-    void cleanup() {
+    void cleanup()
+    {
         closeStore();
         m_home.reset();
     }
 
-    void widgetTree() {
+    void widgetTree()
+    {
         openDialog();
         QCOMPARE(m_dialog->objectName(), QStringLiteral("OptionsForm"));
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Options"));
@@ -206,7 +215,8 @@ private Q_SLOTS:
         QCOMPARE(editor()->maximumHeight(), 24);
     }
 
-    void tabOrderFollowsTheTree() {
+    void tabOrderFollowsTheTree()
+    {
         openDialog();
         const QStringList expected = {"okButton",
                                       "cancelButton",
@@ -240,7 +250,8 @@ private Q_SLOTS:
         QTRY_VERIFY(editor()->hasFocus());
     }
 
-    void factorySettingsShow() {
+    void factorySettingsShow()
+    {
         openDialog();
         QCOMPARE(child<QTabWidget>("tabWidget")->currentIndex(), 0);
         QVERIFY(child<QCheckBox>("checkUpdates")->isChecked());
@@ -264,7 +275,8 @@ private Q_SLOTS:
         QCOMPARE(editor()->modifierMask, 6);
     }
 
-    void storedValuesShow() {
+    void storedValuesShow()
+    {
         writeFile(m_home->settingsFile(),
                   "[General]\nAskBeforeSend=true\nCheckUpdates=True\nDefaultUploader=Save to file\n"
                   "SaveToFilePath=/home/me/shots\nCustomServerUrl=http://example.org/g/\n"
@@ -286,7 +298,8 @@ private Q_SLOTS:
         QCOMPARE(editor()->modifierMask, 3);
     }
 
-    void okWritesEveryKey_data() {
+    void okWritesEveryKey_data()
+    {
         QTest::addColumn<bool>("edit");
         QTest::addColumn<QStringList>("expected"); // key=value, the 13 keys the dialog owns
         QTest::addColumn<bool>("autorun");
@@ -324,7 +337,8 @@ private Q_SLOTS:
             << true;
     }
 
-    void okWritesEveryKey() {
+    void okWritesEveryKey()
+    {
         QFETCH(bool, edit);
         QFETCH(QStringList, expected);
         QFETCH(bool, autorun);
@@ -348,14 +362,16 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(autorunEntry()), autorun);
     }
 
-    void closingWithoutOkWritesNothing_data() {
+    void closingWithoutOkWritesNothing_data()
+    {
         QTest::addColumn<QString>("route");
         QTest::newRow("cancel button") << "cancel";
         QTest::newRow("escape outside the hotkey box") << "escape";
         QTest::newRow("close button") << "close";
     }
 
-    void closingWithoutOkWritesNothing() {
+    void closingWithoutOkWritesNothing()
+    {
         QFETCH(QString, route);
         const QByteArray settings = "[General]\nAskBeforeSend=false\nSaveToFilePath=/old\n";
         const QByteArray entry = "[Desktop Entry]\nType=Application\nExec=\"/old/place/glimra\"\n";
@@ -383,7 +399,8 @@ private Q_SLOTS:
     }
 
     // The uploader is matched exactly: a name differing in case selects nothing.
-    void uploaderDifferingInCaseBecomesSaveToFile() {
+    void uploaderDifferingInCaseBecomesSaveToFile()
+    {
         writeFile(m_home->settingsFile(), "[General]\nDefaultUploader=upload to velmar\n");
         openDialog();
         QCOMPARE(child<QComboBox>("defaultUploader")->currentText(),
@@ -392,7 +409,8 @@ private Q_SLOTS:
         QCOMPARE(Settings::instance()->defaultUploader(), QStringLiteral("Save to file"));
     }
 
-    void qualitiesAreClampedAndStepByTen() {
+    void qualitiesAreClampedAndStepByTen()
+    {
         writeFile(m_home->settingsFile(),
                   "[General]\nSaveToFileQuality=-20\nCustomServerQuality=250\n");
         openDialog();
@@ -418,7 +436,8 @@ private Q_SLOTS:
         QCOMPARE(Settings::instance()->customServerQuality(), 100u);
     }
 
-    void directoryChooser() {
+    void directoryChooser()
+    {
         QTemporaryDir target;
         openDialog();
         auto *button = child<QPushButton>("chooseSaveToFilePath");
@@ -447,7 +466,8 @@ private Q_SLOTS:
 
     // The tray releases the capture hotkey around the dialog; what was recorded and confirmed is
     // what the next registration grabs, and a cancelled dialog leaves the old one working.
-    void recordedHotkeyTakesEffectAfterTheDialog_data() {
+    void recordedHotkeyTakesEffectAfterTheDialog_data()
+    {
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<QString>("starts");
         QTest::addColumn<QString>("ignored");
@@ -457,7 +477,8 @@ private Q_SLOTS:
                                 << "ctrl+alt+F9";
     }
 
-    void recordedHotkeyTakesEffectAfterTheDialog() {
+    void recordedHotkeyTakesEffectAfterTheDialog()
+    {
         QFETCH(bool, confirm);
         QFETCH(QString, starts);
         QFETCH(QString, ignored);
