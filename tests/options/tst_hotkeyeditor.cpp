@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QtTest>
 
 #include <memory>
@@ -143,6 +144,14 @@ private Q_SLOTS:
         QTest::keyClick(m_editor, Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(m_editor->toPlainText(), QStringLiteral("Ctrl + none (invalid)"));
         QCOMPARE(m_editor->modifierMask, 0);
+    }
+
+    // Only key presses change the box: pasted text would show a hotkey other than the recorded one.
+    void pastingChangesNothing()
+    {
+        QApplication::clipboard()->setText(QStringLiteral("Ctrl + Q"));
+        m_editor->paste();
+        QCOMPARE(m_editor->toPlainText(), QStringLiteral("-"));
     }
 
     // The dialog holds its Print Screen combinations exactly while the box has the focus.
