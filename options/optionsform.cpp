@@ -122,8 +122,14 @@ OptionsForm::OptionsForm(QWidget *parent)
             &OptionsForm::chooseSaveToFilePath);
 }
 
-// Print Screen combinations still held are released by the hotkey service with the window.
-OptionsForm::~OptionsForm() = default;
+OptionsForm::~OptionsForm()
+{
+    // A dialog deleted while shown takes the focus from the box only in ~QWidget, when this part
+    // of the object is gone: release the combinations now and hear no more from the box.
+    disconnect(hotkeyEditor, nullptr, this, nullptr);
+    if (internalWinId())
+        releasePrintScreenKeys();
+}
 
 void OptionsForm::setupUi()
 {
