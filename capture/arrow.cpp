@@ -7,13 +7,15 @@
 #include <cmath>
 
 Arrow::Arrow(QGraphicsItem *parent)
-    : QGraphicsLineItem(parent) {
+    : QGraphicsLineItem(parent)
+{
     setFlag(QGraphicsItem::ItemIsSelectable, true);
 }
 
 // The angle constants are the rounded values the head was designed with; using exact multiples of
 // pi would tilt heads by a fraction of a degree.
-QPolygonF Arrow::headPolygon(const QLineF &line, qreal headSize) {
+QPolygonF Arrow::headPolygon(const QLineF &line, qreal headSize)
+{
     const QPointF p1 = line.p1();
     const QPointF p2 = line.p2();
     if (p1 == p2)
@@ -30,13 +32,12 @@ QPolygonF Arrow::headPolygon(const QLineF &line, qreal headSize) {
     return QPolygonF({p2, corner1, corner2});
 }
 
-QPolygonF Arrow::arrowHead() const {
-    return headPolygon(line(), qreal(pen().width() * 7));
-}
+QPolygonF Arrow::arrowHead() const { return headPolygon(line(), qreal(pen().width() * 7)); }
 
 // The head can reach behind the start of a short arrow and further sideways than the line; the
 // rectangle covers it with its stroke so that no trace is left behind when the arrow changes.
-QRectF Arrow::boundingRect() const {
+QRectF Arrow::boundingRect() const
+{
     const qreal extra = (pen().width() + 20) * 0.5;
     const QRectF lineRect = QRectF(line().p1(), QSizeF(line().dx(), line().dy())).normalized();
     const qreal headExtra = pen().width() * 0.5 + 1;
@@ -44,13 +45,15 @@ QRectF Arrow::boundingRect() const {
         .united(arrowHead().boundingRect().adjusted(-headExtra, -headExtra, headExtra, headExtra));
 }
 
-QPainterPath Arrow::shape() const {
+QPainterPath Arrow::shape() const
+{
     QPainterPath path = QGraphicsLineItem::shape();
     path.addPolygon(arrowHead());
     return path;
 }
 
-void Arrow::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) {
+void Arrow::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
     QPen headPen = pen();
     const QColor color = headPen.color();
     painter->setPen(headPen);

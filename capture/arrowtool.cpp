@@ -5,9 +5,12 @@
 #include <QGraphicsScene>
 
 ArrowTool::ArrowTool(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu)
-    : LineTool(parent, scene, menu) {}
+    : LineTool(parent, scene, menu)
+{
+}
 
-QGraphicsLineItem *ArrowTool::createItem(int x, int y) {
+QGraphicsLineItem *ArrowTool::createItem(int x, int y)
+{
     auto *arrow = new Arrow(nullptr);
     arrow->setLine(x, y, x, y);
     m_scene->addItem(arrow);

@@ -17,7 +17,8 @@
 #include <QShortcut>
 
 CaptureForm::CaptureForm(QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
     m_desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     setGeometry(m_desktop);
 
@@ -42,7 +43,8 @@ CaptureForm::~CaptureForm() = default;
 
 // The desktop is grabbed once, before anything of ours is on screen, and darkened once: painting
 // then only copies pixels.
-void CaptureForm::grabScreen() {
+void CaptureForm::grabScreen()
+{
     m_screenshot = DesktopGrab::grab(m_desktop);
     m_dimmedScreenshot = m_screenshot.copy();
     QPainter painter(&m_dimmedScreenshot);
@@ -50,7 +52,8 @@ void CaptureForm::grabScreen() {
     painter.end();
 }
 
-void CaptureForm::createSceneAndView() {
+void CaptureForm::createSceneAndView()
+{
     m_scene = new QGraphicsScene(this);
     // View pixel = scene coordinate = screenshot pixel, whatever the items reach beyond.
     m_scene->setSceneRect(QRect(QPoint(0, 0), m_desktop.size()));
@@ -68,13 +71,15 @@ void CaptureForm::createSceneAndView() {
     connect(m_view, &MyQGraphicsView::MouseMoved, this, &CaptureForm::MouseMoved);
 }
 
-void CaptureForm::createMenu() {
+void CaptureForm::createMenu()
+{
     m_menu = new DrawingMenu(this);
     m_menu->setGeometry(50, 50, m_menu->width(), m_menu->height());
     m_menu->setCursor(Qt::ArrowCursor);
 }
 
-void CaptureForm::createTools() {
+void CaptureForm::createTools()
+{
     m_selectTool = new SelectTool(this, m_scene, &m_screenshot, m_menu);
     m_lineTool = new LineTool(this, m_scene, m_menu);
     m_pointerTool = new PointerTool(this, m_view, m_scene, m_menu);
@@ -84,7 +89,8 @@ void CaptureForm::createTools() {
 }
 
 // Application-wide, so that the keys also work while the drawing menu is the active window.
-QShortcut *CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)()) {
+QShortcut *CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)())
+{
     auto *shortcut = new QShortcut(QKeySequence(key), this);
     connect(shortcut, &QShortcut::activated, this, slot);
     shortcut->setContext(Qt::ApplicationShortcut);
@@ -93,14 +99,16 @@ QShortcut *CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)()) {
 
 // Without a window manager nobody else gives the overlay the keyboard or keeps the menu, shown
 // before the overlay, above it.
-void CaptureForm::showEvent(QShowEvent *event) {
+void CaptureForm::showEvent(QShowEvent *event)
+{
     QDialog::showEvent(event);
     activateWindow();
     if (m_menu->isVisible())
         m_menu->raise();
 }
 
-void CaptureForm::setTool(int mode) {
+void CaptureForm::setTool(int mode)
+{
     m_currentTool->deactivate();
     switch (mode) {
     case 0:
@@ -124,22 +132,26 @@ void CaptureForm::setTool(int mode) {
     m_currentTool->activate();
 }
 
-void CaptureForm::MousePressed(QMouseEvent *event) {
+void CaptureForm::MousePressed(QMouseEvent *event)
+{
     if (m_currentTool)
         m_currentTool->mousePress(event);
 }
 
-void CaptureForm::MouseReleased(QMouseEvent *event) {
+void CaptureForm::MouseReleased(QMouseEvent *event)
+{
     if (m_currentTool)
         m_currentTool->mouseRelease(event);
 }
 
-void CaptureForm::MouseMoved(QMouseEvent *event) {
+void CaptureForm::MouseMoved(QMouseEvent *event)
+{
     if (m_currentTool)
         m_currentTool->mouseMove(event);
 }
 
-void CaptureForm::Send() {
+void CaptureForm::Send()
+{
     m_menu->close();
     sendAccepted = m_selectTool->hasSelection();
     if (sendAccepted) {
@@ -153,23 +165,27 @@ void CaptureForm::Send() {
 
 // Renders just the selected part of the view: the same pixels as rendering the whole view and
 // cutting the rectangle out, at a fraction of the cost on a large desktop.
-QPixmap CaptureForm::renderSelection(const QRect &selection) const {
+QPixmap CaptureForm::renderSelection(const QRect &selection) const
+{
     QPixmap result(selection.size());
     m_view->QWidget::render(&result, QPoint(0, 0), QRegion(selection));
     return result;
 }
 
-void CaptureForm::Cancel() {
+void CaptureForm::Cancel()
+{
     sendAccepted = false;
     close();
 }
 
-void CaptureForm::Delete() {
+void CaptureForm::Delete()
+{
     if (m_currentTool)
         m_currentTool->deleteSelected();
 }
 
-void CaptureForm::ToggleMenu() {
+void CaptureForm::ToggleMenu()
+{
     if (m_menu->isVisible())
         m_menu->hide();
     else

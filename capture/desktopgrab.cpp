@@ -6,7 +6,8 @@
 namespace DesktopGrab {
 
 // Window 0 is the root window, which spans every monitor; coordinates are the desktop's own.
-QPixmap grab(const QRect &desktopArea) {
+QPixmap grab(const QRect &desktopArea)
+{
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};

@@ -13,7 +13,8 @@
 
 DrawingMenu::DrawingMenu(CaptureForm *form)
     : QWidget(form, Qt::Window | Qt::FramelessWindowHint)
-    , m_owner(form) {
+    , m_owner(form)
+{
     setupUi();
     for (QPushButton *button : {m_pointer, m_selection, m_text, m_line, m_arrow})
         connect(button, &QPushButton::toggled, this, &DrawingMenu::ModeChanged);
@@ -43,11 +44,13 @@ DrawingMenu::DrawingMenu(CaptureForm *form)
     updateControls();
 }
 
-QList<QWidget *> DrawingMenu::sizeControls() const {
+QList<QWidget *> DrawingMenu::sizeControls() const
+{
     return {m_colorLabel, m_colorButton, m_sizeLabel, m_sizeSlider};
 }
 
-void DrawingMenu::setupUi() {
+void DrawingMenu::setupUi()
+{
     setObjectName(QStringLiteral("DrawingMenu"));
     resize(161, 300);
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -80,7 +83,8 @@ void DrawingMenu::setupUi() {
 }
 
 QPushButton *DrawingMenu::addToolButton(const char *name, QPoint position, const char *icon,
-                                        int iconSize, bool checked) {
+                                        int iconSize, bool checked)
+{
     auto *button = new QPushButton(this);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(QRect(position, QSize(40, 40)));
@@ -100,7 +104,8 @@ QPushButton *DrawingMenu::addToolButton(const char *name, QPoint position, const
 
 // Both the button that was released and the one that was pressed report here; the check states
 // alone decide, so the new tool wins either way.
-void DrawingMenu::ModeChanged(bool) {
+void DrawingMenu::ModeChanged(bool)
+{
     hideSizeControls();
     if (!m_owner)
         return;
@@ -122,17 +127,14 @@ void DrawingMenu::ModeChanged(bool) {
     }
 }
 
-void DrawingMenu::showLineSizeControls() {
-    showSizeControls(1, 5, m_lineSize);
-}
+void DrawingMenu::showLineSizeControls() { showSizeControls(1, 5, m_lineSize); }
 
-void DrawingMenu::showTextSizeControls() {
-    showSizeControls(9, 72, m_textSize);
-}
+void DrawingMenu::showTextSizeControls() { showSizeControls(9, 72, m_textSize); }
 
 // The value is taken before the range changes: narrowing the range may clamp the slider, whose
 // report would overwrite the stored size; the final setValue() puts the stored size back.
-void DrawingMenu::showSizeControls(int minimum, int maximum, int value) {
+void DrawingMenu::showSizeControls(int minimum, int maximum, int value)
+{
     for (QWidget *widget : sizeControls())
         widget->show();
     m_sizeSlider->setMinimum(minimum);
@@ -141,12 +143,14 @@ void DrawingMenu::showSizeControls(int minimum, int maximum, int value) {
     updateControls();
 }
 
-void DrawingMenu::hideSizeControls() {
+void DrawingMenu::hideSizeControls()
+{
     for (QWidget *widget : sizeControls())
         widget->hide();
 }
 
-void DrawingMenu::SizeChanged(int value) {
+void DrawingMenu::SizeChanged(int value)
+{
     Settings *settings = Settings::instance();
     if (m_line->isChecked() || m_arrow->isChecked()) {
         m_lineSize = value;
@@ -159,7 +163,8 @@ void DrawingMenu::SizeChanged(int value) {
     updateControls();
 }
 
-void DrawingMenu::ColorButton() {
+void DrawingMenu::ColorButton()
+{
     const QColor chosen = QColorDialog::getColor(m_color, this, QStringLiteral("Select Color"),
                                                  QColorDialog::DontUseNativeDialog);
     if (!chosen.isValid())
@@ -169,7 +174,8 @@ void DrawingMenu::ColorButton() {
     updateControls();
 }
 
-void DrawingMenu::updateControls() {
+void DrawingMenu::updateControls()
+{
     m_colorButton->setText(m_color.name());
     m_colorButton->setPalette(QPalette(m_color));
     m_colorButton->setStyleSheet(QStringLiteral("* { background-color: ") + m_color.name() +
@@ -177,11 +183,13 @@ void DrawingMenu::updateControls() {
     m_sizeLabel->setText(QStringLiteral("Size = ") + QString::number(m_sizeSlider->value()));
 }
 
-void DrawingMenu::mousePressEvent(QMouseEvent *event) {
+void DrawingMenu::mousePressEvent(QMouseEvent *event)
+{
     m_pressOffset = event->position().toPoint();
 }
 
-void DrawingMenu::mouseMoveEvent(QMouseEvent *event) {
+void DrawingMenu::mouseMoveEvent(QMouseEvent *event)
+{
     if (event->buttons() & Qt::LeftButton)
         setGeometry(QRect(event->globalPosition().toPoint() - m_pressOffset, size()));
 }

@@ -10,9 +10,12 @@
 #include <QPen>
 
 LineTool::LineTool(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu)
-    : ToolBase(parent, scene, menu) {}
+    : ToolBase(parent, scene, menu)
+{
+}
 
-void LineTool::mousePress(QMouseEvent *event) {
+void LineTool::mousePress(QMouseEvent *event)
+{
     if (m_item) {
         m_item = nullptr; // a press ends a line that the release left open
         return;
@@ -27,22 +30,23 @@ void LineTool::mousePress(QMouseEvent *event) {
     m_item->setFlag(QGraphicsItem::ItemIsSelectable, true);
 }
 
-void LineTool::mouseRelease(QMouseEvent *) {
+void LineTool::mouseRelease(QMouseEvent *)
+{
     if (!Settings::instance()->doubleClickDrawing())
         m_item = nullptr;
 }
 
 // Setting the line repaints only what the item covered before and after the move.
-void LineTool::mouseMove(QMouseEvent *event) {
+void LineTool::mouseMove(QMouseEvent *event)
+{
     if (m_item)
         m_item->setLine(QLineF(QPointF(m_startX, m_startY), event->position().toPoint()));
 }
 
-QGraphicsLineItem *LineTool::createItem(int x, int y) {
-    return m_scene->addLine(x, y, x, y);
-}
+QGraphicsLineItem *LineTool::createItem(int x, int y) { return m_scene->addLine(x, y, x, y); }
 
-void LineTool::forgetItem(QGraphicsItem *item) {
+void LineTool::forgetItem(QGraphicsItem *item)
+{
     if (item == m_item)
         m_item = nullptr;
 }

@@ -5,14 +5,18 @@
 PointerTool::PointerTool(QObject *parent, MyQGraphicsView *view, QGraphicsScene *scene,
                          DrawingMenu *menu)
     : ToolBase(parent, scene, menu)
-    , m_view(view) {}
+    , m_view(view)
+{
+}
 
-void PointerTool::activate() {
+void PointerTool::activate()
+{
     m_view->forwardToScene = true;
     m_view->setCursor(Qt::ArrowCursor);
 }
 
-void PointerTool::deactivate() {
+void PointerTool::deactivate()
+{
     m_view->forwardToScene = false;
     m_view->setCursor(Qt::CrossCursor);
 }

@@ -14,13 +14,15 @@ SelectTool::SelectTool(QObject *parent, QGraphicsScene *scene, QPixmap *screensh
                        DrawingMenu *menu)
     : ToolBase(parent, scene, menu)
     , m_screenshot(screenshot)
-    , m_area(new HighlightedArea(*screenshot, nullptr)) {
+    , m_area(new HighlightedArea(*screenshot, nullptr))
+{
     m_scene->addItem(m_area);
     takeForegroundWindow();
     updateArea();
 }
 
-void SelectTool::takeForegroundWindow() {
+void SelectTool::takeForegroundWindow()
+{
     const std::optional<QRect> window = ForegroundWindow::rect();
     if (!window)
         return;
@@ -33,13 +35,15 @@ void SelectTool::takeForegroundWindow() {
     m_end = onScreen.bottomRight();
 }
 
-QPoint SelectTool::onDesktop(const QPoint &position) const {
+QPoint SelectTool::onDesktop(const QPoint &position) const
+{
     const QRect desktop = m_screenshot->rect();
     return QPoint(qBound(desktop.left(), position.x(), desktop.right()),
                   qBound(desktop.top(), position.y(), desktop.bottom()));
 }
 
-void SelectTool::mousePress(QMouseEvent *event) {
+void SelectTool::mousePress(QMouseEvent *event)
+{
     if (m_dragging) {
         m_dragging = false;
         return;
@@ -49,13 +53,15 @@ void SelectTool::mousePress(QMouseEvent *event) {
     m_dragging = true;
 }
 
-void SelectTool::mouseRelease(QMouseEvent *) {
+void SelectTool::mouseRelease(QMouseEvent *)
+{
     if (!Settings::instance()->doubleClickDrawing())
         m_dragging = false;
     updateArea();
 }
 
-void SelectTool::mouseMove(QMouseEvent *event) {
+void SelectTool::mouseMove(QMouseEvent *event)
+{
     if (!m_dragging)
         return;
     m_end = onDesktop(event->position().toPoint());
@@ -63,18 +69,21 @@ void SelectTool::mouseMove(QMouseEvent *event) {
 }
 
 // Not QRect::normalized(): it moves swapped edges by one pixel.
-QRect SelectTool::selectionRect() const {
+QRect SelectTool::selectionRect() const
+{
     return QRect(QPoint(qMin(m_anchor.x(), m_end.x()), qMin(m_anchor.y(), m_end.y())),
                  QPoint(qMax(m_anchor.x(), m_end.x()), qMax(m_anchor.y(), m_end.y())));
 }
 
-bool SelectTool::hasSelection() const {
+bool SelectTool::hasSelection() const
+{
     return m_anchor.x() != m_end.x() && m_anchor.y() != m_end.y();
 }
 
 // A selection that shrank to one row or column leaves the last real rectangle on show. The area
 // repaints just what changed, which keeps dragging fluid on very large desktops.
-void SelectTool::updateArea() {
+void SelectTool::updateArea()
+{
     if (!hasSelection())
         return;
     const QRect rect = selectionRect();

@@ -15,20 +15,25 @@ constexpr qreal kTextZ = 1000;
 
 TextTool::TextTool(QObject *parent, MyQGraphicsView *view, QGraphicsScene *scene, DrawingMenu *menu)
     : ToolBase(parent, scene, menu)
-    , m_view(view) {}
+    , m_view(view)
+{
+}
 
-void TextTool::activate() {
+void TextTool::activate()
+{
     m_view->forwardToScene = true;
     m_view->setCursor(Qt::IBeamCursor);
 }
 
-void TextTool::deactivate() {
+void TextTool::deactivate()
+{
     m_view->forwardToScene = false;
     m_view->setCursor(Qt::CrossCursor);
 }
 
 // The scene has seen this press already: a press on an existing label belongs to that label.
-void TextTool::mousePress(QMouseEvent *event) {
+void TextTool::mousePress(QMouseEvent *event)
+{
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const QPointF position = event->position().toPoint();

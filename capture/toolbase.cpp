@@ -6,7 +6,9 @@
 ToolBase::ToolBase(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu)
     : QObject(parent)
     , m_scene(scene)
-    , m_menu(menu) {}
+    , m_menu(menu)
+{
+}
 
 void ToolBase::mousePress(QMouseEvent *) {}
 void ToolBase::mouseRelease(QMouseEvent *) {}
@@ -15,7 +17,8 @@ void ToolBase::activate() {}
 void ToolBase::deactivate() {}
 void ToolBase::forgetItem(QGraphicsItem *) {}
 
-void ToolBase::deleteSelected() {
+void ToolBase::deleteSelected()
+{
     const QList<QGraphicsItem *> selected = m_scene->selectedItems();
     if (!selected.isEmpty()) {
         for (QGraphicsItem *item : selected)
@@ -32,7 +35,8 @@ void ToolBase::deleteSelected() {
     }
 }
 
-void ToolBase::deleteItem(QGraphicsItem *item) {
+void ToolBase::deleteItem(QGraphicsItem *item)
+{
     const QList<ToolBase *> tools =
         parent() ? parent()->findChildren<ToolBase *>(Qt::FindDirectChildrenOnly)
                  : QList<ToolBase *>{this};
@@ -42,6 +46,4 @@ void ToolBase::deleteItem(QGraphicsItem *item) {
     delete item;
 }
 
-void ToolBase::updateScene() {
-    m_scene->update(QRectF());
-}
+void ToolBase::updateScene() { m_scene->update(QRectF()); }

@@ -12,11 +12,10 @@ namespace {
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T> Reply<T> reply(T *value) {
-    return Reply<T>(value, &std::free);
-}
+template <typename T> Reply<T> reply(T *value) { return Reply<T>(value, &std::free); }
 
-xcb_atom_t internAtom(xcb_connection_t *conn, const char *name) {
+xcb_atom_t internAtom(xcb_connection_t *conn, const char *name)
+{
     auto atom = reply(xcb_intern_atom_reply(
         conn, xcb_intern_atom(conn, 1, uint16_t(strlen(name)), name), nullptr));
     return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -24,7 +23,8 @@ xcb_atom_t internAtom(xcb_connection_t *conn, const char *name) {
 
 // The EWMH active window; nullopt when no window manager publishes one. A published 0 means the
 // manager knows that no window is active (the desktop has the focus).
-std::optional<xcb_window_t> activeWindow(xcb_connection_t *conn, xcb_window_t root) {
+std::optional<xcb_window_t> activeWindow(xcb_connection_t *conn, xcb_window_t root)
+{
     const xcb_atom_t atom = internAtom(conn, "_NET_ACTIVE_WINDOW");
     if (atom == XCB_ATOM_NONE)
         return std::nullopt;
@@ -35,7 +35,8 @@ std::optional<xcb_window_t> activeWindow(xcb_connection_t *conn, xcb_window_t ro
     return *static_cast<xcb_window_t *>(xcb_get_property_value(property.get()));
 }
 
-xcb_window_t focusWindow(xcb_connection_t *conn) {
+xcb_window_t focusWindow(xcb_connection_t *conn)
+{
     auto focus = reply(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
     // None and PointerRoot (0 and 1) name no window.
     return focus && focus->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? focus->focus
@@ -44,7 +45,8 @@ xcb_window_t focusWindow(xcb_connection_t *conn) {
 
 // The ancestor of window that is a child of the root: with a reparenting window manager its frame,
 // otherwise the window itself. XCB_WINDOW_NONE when the window is gone or is the root.
-xcb_window_t topLevel(xcb_connection_t *conn, xcb_window_t root, xcb_window_t window) {
+xcb_window_t topLevel(xcb_connection_t *conn, xcb_window_t root, xcb_window_t window)
+{
     while (window != XCB_WINDOW_NONE && window != root) {
         auto tree = reply(xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr));
         if (!tree)
@@ -57,7 +59,8 @@ xcb_window_t topLevel(xcb_connection_t *conn, xcb_window_t root, xcb_window_t wi
 }
 
 // Decorations drawn by a non-reparenting manager lie outside the window; it announces their size.
-QMargins frameExtents(xcb_connection_t *conn, xcb_window_t window) {
+QMargins frameExtents(xcb_connection_t *conn, xcb_window_t window)
+{
     const xcb_atom_t atom = internAtom(conn, "_NET_FRAME_EXTENTS");
     if (atom == XCB_ATOM_NONE)
         return {};
@@ -73,7 +76,8 @@ QMargins frameExtents(xcb_connection_t *conn, xcb_window_t window) {
 
 namespace ForegroundWindow {
 
-std::optional<QRect> rect() {
+std::optional<QRect> rect()
+{
     xcb_connection_t *conn = X11Connection::connection();
     const xcb_window_t root = X11Connection::rootWindow();
     if (!conn || !root)

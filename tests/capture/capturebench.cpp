@@ -22,16 +22,15 @@ public:
     bool seen = false;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override {
+    bool eventFilter(QObject *, QEvent *event) override
+    {
         if (event->type() == QEvent::Paint)
             seen = true;
         return false;
     }
 };
 
-double ms(const QElapsedTimer &timer) {
-    return timer.nsecsElapsed() / 1e6;
-}
+double ms(const QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
 
 struct Run {
     double construct = 0;
@@ -40,7 +39,8 @@ struct Run {
     double dragStep = 0;
 };
 
-Run runOnce(const QRect &selection) {
+Run runOnce(const QRect &selection)
+{
     Run run;
     QElapsedTimer timer;
     timer.start();
@@ -80,7 +80,8 @@ Run runOnce(const QRect &selection) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QApplication app(argc, argv);
     TestSupport::ScopedHome home;
     QObject owner;

@@ -13,7 +13,8 @@
 
 namespace {
 
-bool showsPattern(const QImage &image, const QPoint &origin) {
+bool showsPattern(const QImage &image, const QPoint &origin)
+{
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (image.pixel(x, y) != TestSupport::patternColor(origin.x() + x, origin.y() + y))
@@ -23,7 +24,8 @@ bool showsPattern(const QImage &image, const QPoint &origin) {
     return true;
 }
 
-void xdotool(const QString &command) {
+void xdotool(const QString &command)
+{
     QVERIFY(TestSupport::xdotool(command.split(QLatin1Char(' '))));
 }
 
@@ -38,7 +40,8 @@ private:
     std::unique_ptr<QWidget> m_pattern;
 
     // The overlay on screen with the keyboard, as the capture cycle runs it.
-    std::unique_ptr<CaptureForm> openForm() {
+    std::unique_ptr<CaptureForm> openForm()
+    {
         auto form = std::make_unique<CaptureForm>(nullptr);
         form->show();
         if (!QTest::qWaitForWindowActive(form.get()))
@@ -51,7 +54,8 @@ private:
     static SelectTool *selectTool(CaptureForm &form) { return form.findChild<SelectTool *>(); }
     static DrawingMenu *menu(CaptureForm &form) { return form.findChild<DrawingMenu *>(); }
 
-    static void drag(CaptureForm &form, QPoint from, QPoint to) {
+    static void drag(CaptureForm &form, QPoint from, QPoint to)
+    {
         QWidget *viewport = view(form)->viewport();
         QTest::mousePress(viewport, Qt::LeftButton, {}, from);
         QTest::mouseMove(viewport, to);
@@ -59,7 +63,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_home = std::make_unique<TestSupport::ScopedHome>();
         m_owner = std::make_unique<QObject>();
         Settings::create(m_owner.get());
@@ -68,13 +73,15 @@ private Q_SLOTS:
         TestSupport::clearActiveWindow();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         m_pattern.reset();
         m_owner.reset();
         m_home.reset();
     }
 
-    void grabsTheDesktopAndDimsIt() {
+    void grabsTheDesktopAndDimsIt()
+    {
         auto form = openForm();
         const QImage shot = form->screenshot().toImage();
         const QImage dimmed = form->dimmedScreenshot().toImage();
@@ -90,7 +97,8 @@ private Q_SLOTS:
     }
 
     // Real pointer and keyboard: the sent image is the screen's own pixels, undimmed.
-    void sendsTheDraggedRectangle_data() {
+    void sendsTheDraggedRectangle_data()
+    {
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<QPoint>("to");
         QTest::addColumn<QString>("key");
@@ -98,7 +106,8 @@ private Q_SLOTS:
         QTest::newRow("backwards, keypad Enter") << QPoint(20, 30) << QPoint(10, 10) << "KP_Enter";
     }
 
-    void sendsTheDraggedRectangle() {
+    void sendsTheDraggedRectangle()
+    {
         QFETCH(QPoint, from);
         QFETCH(QPoint, to);
         QFETCH(QString, key);
@@ -119,7 +128,8 @@ private Q_SLOTS:
 
     // Rendering only the selection gives the pixels of the whole view, cut out; drawn items come
     // without their selection outlines.
-    void sendRendersJustTheSelection() {
+    void sendRendersJustTheSelection()
+    {
         auto form = openForm();
         drag(*form, QPoint(30, 40), QPoint(330, 240));
         QPen red(QColor(255, 0, 0), 3);
@@ -144,7 +154,8 @@ private Q_SLOTS:
         }
     }
 
-    void sendsTheActiveWindowRightAway() {
+    void sendsTheActiveWindowRightAway()
+    {
         auto window = TestSupport::showPattern(QRect(100, 50, 400, 300), true);
         CaptureForm form(nullptr);
         form.Send();
@@ -153,7 +164,8 @@ private Q_SLOTS:
         QVERIFY(showsPattern(form.resultPixmap.toImage(), QPoint(100, 50)));
     }
 
-    void noActiveWindowSendsNothing() {
+    void noActiveWindowSendsNothing()
+    {
         CaptureForm form(nullptr);
         QVERIFY(selectTool(form)->highlightedArea()->area().isEmpty());
         form.Send();
@@ -161,7 +173,8 @@ private Q_SLOTS:
         QVERIFY(form.resultPixmap.isNull());
     }
 
-    void zeroSizedSelectionSendsNothing() {
+    void zeroSizedSelectionSendsNothing()
+    {
         auto form = openForm();
         drag(*form, QPoint(10, 10), QPoint(10, 50));
         form->Send();
@@ -170,7 +183,8 @@ private Q_SLOTS:
     }
 
     // A drag repaints the strips that change, not the whole selection or the whole desktop.
-    void dragRepaintsOnlyWhatChanged() {
+    void dragRepaintsOnlyWhatChanged()
+    {
         auto form = openForm();
         QWidget *viewport = view(*form)->viewport();
         QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 100));
@@ -186,13 +200,15 @@ private Q_SLOTS:
     }
 
     // Esc cancels from the overlay and from the menu window, also inside the modal loop.
-    void escapeCancels_data() {
+    void escapeCancels_data()
+    {
         QTest::addColumn<bool>("fromMenu");
         QTest::newRow("overlay") << false;
         QTest::newRow("drawing menu") << true;
     }
 
-    void escapeCancels() {
+    void escapeCancels()
+    {
         QFETCH(bool, fromMenu);
         CaptureForm form(nullptr);
         bool pressed = false;
@@ -211,13 +227,15 @@ private Q_SLOTS:
         QVERIFY(form.resultPixmap.isNull());
     }
 
-    void tabTogglesTheMenu_data() {
+    void tabTogglesTheMenu_data()
+    {
         QTest::addColumn<bool>("showMenuByDefault");
         QTest::newRow("shown by default") << true;
         QTest::newRow("hidden by default") << false;
     }
 
-    void tabTogglesTheMenu() {
+    void tabTogglesTheMenu()
+    {
         QFETCH(bool, showMenuByDefault);
         Settings::instance()->setShowMenuByDefault(showMenuByDefault);
         auto form = openForm();
@@ -233,7 +251,8 @@ private Q_SLOTS:
 
     // Delete takes the selected items, else the topmost drawn one; never the desktop or the
     // highlighted area.
-    void deleteRemovesDrawnItemsOnly() {
+    void deleteRemovesDrawnItemsOnly()
+    {
         auto form = openForm();
         QGraphicsScene *s = scene(*form);
         auto addItem = [&](int y) {

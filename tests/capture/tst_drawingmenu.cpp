@@ -23,7 +23,8 @@ private:
     std::unique_ptr<CaptureForm> m_form;
     DrawingMenu *m_menu = nullptr;
 
-    void openForm() {
+    void openForm()
+    {
         m_form = std::make_unique<CaptureForm>(nullptr);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -31,19 +32,23 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_menu));
     }
 
-    void choose(const char *tool) {
+    void choose(const char *tool)
+    {
         QTest::mouseClick(m_menu->findChild<QPushButton *>(QLatin1String(tool)), Qt::LeftButton);
     }
 
     QSlider *slider() const { return m_menu->findChild<QSlider *>(QStringLiteral("sizeSlider")); }
-    QPushButton *colorButton() const {
+    QPushButton *colorButton() const
+    {
         return m_menu->findChild<QPushButton *>(QStringLiteral("colorButton"));
     }
-    QString sizeText() const {
+    QString sizeText() const
+    {
         return m_menu->findChild<QLabel *>(QStringLiteral("sizeLabel"))->text();
     }
 
-    void answerColorDialog(const QColor &color) {
+    void answerColorDialog(const QColor &color)
+    {
         TestSupport::answerNextColorDialog(color);
         QTest::mouseClick(colorButton(), Qt::LeftButton);
     }
@@ -51,7 +56,8 @@ private:
 private Q_SLOTS:
     void initTestCase() { Q_INIT_RESOURCE(glimra2); }
 
-    void init() {
+    void init()
+    {
         m_home = std::make_unique<TestSupport::ScopedHome>();
         m_owner = std::make_unique<QObject>();
         Settings::create(m_owner.get());
@@ -59,13 +65,15 @@ private Q_SLOTS:
         openForm();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         m_form.reset();
         m_owner.reset();
         m_home.reset();
     }
 
-    void buttonsChooseTools_data() {
+    void buttonsChooseTools_data()
+    {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("tool");
         QTest::addColumn<bool>("forwardToScene");
@@ -89,7 +97,8 @@ private Q_SLOTS:
     }
 
     // Each button is tried after another tool, so that switching away also takes effect.
-    void buttonsChooseTools() {
+    void buttonsChooseTools()
+    {
         QFETCH(QString, button);
         QFETCH(QString, tool);
         QFETCH(bool, forwardToScene);
@@ -116,7 +125,8 @@ private Q_SLOTS:
     }
 
     // Line and arrow share one width; text has its own size; each survives the other's range.
-    void sizesAreRememberedPerKind() {
+    void sizesAreRememberedPerKind()
+    {
         choose("text");
         slider()->setValue(20);
         choose("arrow");
@@ -133,7 +143,8 @@ private Q_SLOTS:
         QCOMPARE(Settings::instance()->favLineSize(), 2);
     }
 
-    void colorDialog() {
+    void colorDialog()
+    {
         choose("line");
         answerColorDialog(QColor()); // cancelled
         QCOMPARE(m_menu->color(), QColor(255, 0, 0));
@@ -151,7 +162,8 @@ private Q_SLOTS:
         QCOMPARE(m_menu->color(), QColor(0, 0x80, 0xff));
     }
 
-    void iconsAreCompiledIn_data() {
+    void iconsAreCompiledIn_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QList<int>>("sizes");
         QTest::newRow("main") << ":/glimra2/main_icon"
@@ -164,7 +176,8 @@ private Q_SLOTS:
         QTest::newRow("text") << ":/glimra2/Resources/text_letter_t.ico" << QList<int>{48};
     }
 
-    void iconsAreCompiledIn() {
+    void iconsAreCompiledIn()
+    {
         QFETCH(QString, path);
         QFETCH(QList<int>, sizes);
         QImageReader reader(path);
@@ -181,13 +194,15 @@ private Q_SLOTS:
     }
 
     // Real pointer: the point that was pressed stays under the pointer.
-    void dragsByAnyPoint_data() {
+    void dragsByAnyPoint_data()
+    {
         QTest::addColumn<QPoint>("grip");
         QTest::newRow("title") << QPoint(5, 5);
         QTest::newRow("between buttons") << QPoint(125, 110);
     }
 
-    void dragsByAnyPoint() {
+    void dragsByAnyPoint()
+    {
         QFETCH(QPoint, grip);
         QCOMPARE(m_menu->pos(), QPoint(50, 50));
         const QPoint from = QPoint(50, 50) + grip;

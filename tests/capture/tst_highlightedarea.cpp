@@ -10,7 +10,8 @@ namespace {
 
 const QRgb kDark = qRgb(30, 30, 30);
 
-QPixmap patternPixmap(QSize size) {
+QPixmap patternPixmap(QSize size)
+{
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x)
@@ -19,7 +20,8 @@ QPixmap patternPixmap(QSize size) {
     return QPixmap::fromImage(image);
 }
 
-QImage renderScene(QGraphicsScene &scene) {
+QImage renderScene(QGraphicsScene &scene)
+{
     QImage image(scene.sceneRect().size().toSize(), QImage::Format_RGB32);
     QPainter painter(&image);
     scene.render(&painter, QRectF(image.rect()), scene.sceneRect());
@@ -36,7 +38,8 @@ private:
     HighlightedArea *m_area = nullptr;
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_scene.clear();
         m_scene.setSceneRect(0, 0, 40, 40);
         QPixmap dark(40, 40);
@@ -46,7 +49,8 @@ private Q_SLOTS:
         m_scene.addItem(m_area);
     }
 
-    void paintsUndimmedPixelsInsideAGreenFrame() {
+    void paintsUndimmedPixelsInsideAGreenFrame()
+    {
         m_area->setArea(5, 5, 10, 20);
         const QImage image = renderScene(m_scene);
         for (int y = 0; y < 40; ++y) {
@@ -62,14 +66,16 @@ private Q_SLOTS:
         }
     }
 
-    void emptyAreaPaintsNothing_data() {
+    void emptyAreaPaintsNothing_data()
+    {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::newRow("zero width") << 0 << 20;
         QTest::newRow("zero height") << 10 << 0;
     }
 
-    void emptyAreaPaintsNothing() {
+    void emptyAreaPaintsNothing()
+    {
         QFETCH(int, width);
         QFETCH(int, height);
         m_area->setArea(5, 5, width, height);
@@ -82,7 +88,8 @@ private Q_SLOTS:
 
     // Moving two edges repaints the strips that changed, never the inside or the frame that stay
     // the same: dragging must stay cheap on a huge desktop.
-    void changeRepaintsOnlyWhatChanged() {
+    void changeRepaintsOnlyWhatChanged()
+    {
         QGraphicsScene scene(0, 0, 400, 300);
         scene.addPixmap(patternPixmap(QSize(400, 300)));
         auto *area = new HighlightedArea(patternPixmap(QSize(400, 300)), nullptr);

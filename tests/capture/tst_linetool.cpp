@@ -15,7 +15,8 @@
 
 namespace {
 
-void play(ToolBase &tool, const QString &script) {
+void play(ToolBase &tool, const QString &script)
+{
     for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList parts = step.simplified().split(QLatin1Char(' '));
         const QPoint position(parts.at(1).toInt(), parts.at(2).toInt());
@@ -31,13 +32,15 @@ void play(ToolBase &tool, const QString &script) {
     }
 }
 
-qreal degrees(const QPointF &a, const QPointF &b) {
+qreal degrees(const QPointF &a, const QPointF &b)
+{
     const qreal cosine =
         QPointF::dotProduct(a, b) / std::hypot(a.x(), a.y()) / std::hypot(b.x(), b.y());
     return std::acos(qBound(-1.0, cosine, 1.0)) * 180 / M_PI;
 }
 
-QImage render(QGraphicsScene &scene) {
+QImage render(QGraphicsScene &scene)
+{
     QImage image(200, 150, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -45,7 +48,8 @@ QImage render(QGraphicsScene &scene) {
     return image;
 }
 
-int countPixels(const QImage &image, QRgb color) {
+int countPixels(const QImage &image, QRgb color)
+{
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
@@ -65,18 +69,21 @@ private:
     std::unique_ptr<DrawingMenu> m_menu;
     QGraphicsScene m_scene;
 
-    LineTool *newTool(bool arrow) {
+    LineTool *newTool(bool arrow)
+    {
         return arrow ? new ArrowTool(m_owner.get(), &m_scene, m_menu.get())
                      : new LineTool(m_owner.get(), &m_scene, m_menu.get());
     }
 
-    void setLineSize(int size) {
+    void setLineSize(int size)
+    {
         m_menu->findChild<QPushButton *>(QStringLiteral("line"))->setChecked(true);
         m_menu->findChild<QSlider *>(QStringLiteral("sizeSlider"))->setValue(size);
     }
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_home = std::make_unique<TestSupport::ScopedHome>();
         m_owner = std::make_unique<QObject>();
         Settings::create(m_owner.get());
@@ -84,13 +91,15 @@ private Q_SLOTS:
         m_scene.clear();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         m_menu.reset();
         m_owner.reset();
         m_home.reset();
     }
 
-    void drawsLines_data() {
+    void drawsLines_data()
+    {
         QTest::addColumn<bool>("arrow");
         QTest::addColumn<bool>("doubleClickDrawing");
         QTest::addColumn<QString>("script");
@@ -112,7 +121,8 @@ private Q_SLOTS:
         }
     }
 
-    void drawsLines() {
+    void drawsLines()
+    {
         QFETCH(bool, arrow);
         QFETCH(bool, doubleClickDrawing);
         QFETCH(QString, script);
@@ -133,13 +143,15 @@ private Q_SLOTS:
 
     // A click leaves a zero-length item that counts as drawn; an arrow of zero length paints
     // nothing.
-    void clickLeavesZeroLengthItem_data() {
+    void clickLeavesZeroLengthItem_data()
+    {
         QTest::addColumn<bool>("arrow");
         QTest::newRow("line") << false;
         QTest::newRow("arrow") << true;
     }
 
-    void clickLeavesZeroLengthItem() {
+    void clickLeavesZeroLengthItem()
+    {
         QFETCH(bool, arrow);
         LineTool *tool = newTool(arrow);
         play(*tool, QStringLiteral("press 40 40; release 40 40"));
@@ -151,7 +163,8 @@ private Q_SLOTS:
     }
 
     // Delete may take the line in progress; its tool must let go of it and start afresh.
-    void deleteTakesTheLineInProgress() {
+    void deleteTakesTheLineInProgress()
+    {
         Settings::instance()->setDoubleClickDrawing(true);
         LineTool *tool = newTool(false);
         LineTool *other = newTool(true);
@@ -165,7 +178,8 @@ private Q_SLOTS:
     }
 
     // The menu is read when an item is made; later changes leave finished items alone.
-    void menuChangesAffectOnlyNewItems() {
+    void menuChangesAffectOnlyNewItems()
+    {
         LineTool *tool = newTool(false);
         play(*tool, QStringLiteral("press 10 10; move 50 10; release 50 10"));
         setLineSize(5);
@@ -183,7 +197,8 @@ private Q_SLOTS:
 
     // The head's back corners lie head size (width x 7) from the tip, about 18 degrees either side
     // of the line, pointing back along it.
-    void arrowHeadPointsAlongTheLine_data() {
+    void arrowHeadPointsAlongTheLine_data()
+    {
         QTest::addColumn<QPointF>("direction");
         QTest::addColumn<int>("width");
         const QList<QPair<const char *, QPointF>> directions = {
@@ -195,7 +210,8 @@ private Q_SLOTS:
         }
     }
 
-    void arrowHeadPointsAlongTheLine() {
+    void arrowHeadPointsAlongTheLine()
+    {
         QFETCH(QPointF, direction);
         QFETCH(int, width);
         const QPointF start(200, 200);
@@ -222,12 +238,14 @@ private Q_SLOTS:
         QVERIFY(arrow.boundingRect().contains(head.boundingRect()));
     }
 
-    void zeroLengthArrowHasNoHead() {
+    void zeroLengthArrowHasNoHead()
+    {
         QVERIFY(Arrow::headPolygon(QLineF(5, 5, 5, 5), 14).isEmpty());
     }
 
     // Selected, the arrow shows a dashed black box spanning its end points.
-    void selectedArrowShowsItsBox() {
+    void selectedArrowShowsItsBox()
+    {
         auto *arrow = new Arrow(nullptr);
         arrow->setPen(QPen(Qt::red, 2));
         arrow->setLine(20, 20, 120, 70);
@@ -243,7 +261,8 @@ private Q_SLOTS:
 
     // A short arrow's head reaches behind its start; the item must cover what it paints or
     // moving it would leave traces.
-    void boundingRectCoversTheHead() {
+    void boundingRectCoversTheHead()
+    {
         Arrow arrow(nullptr);
         arrow.setPen(QPen(Qt::red, 5));
         arrow.setLine(100, 100, 104, 100);

@@ -20,13 +20,15 @@ namespace {
 const char *const kChildVariable = "GLIMRA_TWO_MONITOR_CHECK";
 const QRect kDesktop(0, 0, 800 + 640, 600);
 
-bool check(bool condition, const char *what) {
+bool check(bool condition, const char *what)
+{
     if (!condition)
         std::fprintf(stderr, "two monitors: %s\n", what);
     return condition;
 }
 
-bool showsPattern(const QImage &image, const QPoint &origin) {
+bool showsPattern(const QImage &image, const QPoint &origin)
+{
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (image.pixel(x, y) != TestSupport::patternColor(origin.x() + x, origin.y() + y))
@@ -36,7 +38,8 @@ bool showsPattern(const QImage &image, const QPoint &origin) {
     return true;
 }
 
-int checkOverlayOnTwoMonitors(int argc, char **argv) {
+int checkOverlayOnTwoMonitors(int argc, char **argv)
+{
     QApplication app(argc, argv);
     TestSupport::ScopedHome home;
     QObject owner;
@@ -72,7 +75,8 @@ int checkOverlayOnTwoMonitors(int argc, char **argv) {
 class TestMultiMonitor : public QObject {
     Q_OBJECT
 
-    static bool xrandr(const QString &display, const QStringList &arguments) {
+    static bool xrandr(const QString &display, const QStringList &arguments)
+    {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("xrandr"), QStringList{"-display", display} + arguments);
@@ -81,7 +85,8 @@ class TestMultiMonitor : public QObject {
     }
 
 private Q_SLOTS:
-    void overlayCoversBothMonitors() {
+    void overlayCoversBothMonitors()
+    {
         QProcess server;
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-noreset", "-nolisten", "tcp",
@@ -111,7 +116,8 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (qEnvironmentVariableIsSet(kChildVariable))
         return checkOverlayOnTwoMonitors(argc, argv);
     QApplication app(argc, argv);

@@ -11,7 +11,8 @@
 namespace {
 
 // Plays a script such as "press 10 10; move 20 30; release 20 30" on the tool.
-void play(SelectTool &tool, const QString &script, Qt::MouseButton button) {
+void play(SelectTool &tool, const QString &script, Qt::MouseButton button)
+{
     for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList parts = step.simplified().split(QLatin1Char(' '));
         const QPoint position(parts.at(1).toInt(), parts.at(2).toInt());
@@ -39,12 +40,14 @@ private:
     QGraphicsScene m_scene;
     QPixmap m_screenshot;
 
-    SelectTool *newTool() {
+    SelectTool *newTool()
+    {
         return new SelectTool(m_owner.get(), &m_scene, &m_screenshot, nullptr);
     }
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_home = std::make_unique<TestSupport::ScopedHome>();
         m_owner = std::make_unique<QObject>();
         Settings::create(m_owner.get());
@@ -54,12 +57,14 @@ private Q_SLOTS:
         TestSupport::clearActiveWindow();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         m_owner.reset();
         m_home.reset();
     }
 
-    void followsTheMouse_data() {
+    void followsTheMouse_data()
+    {
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::addColumn<bool>("doubleClickDrawing");
         QTest::addColumn<QString>("script");
@@ -99,7 +104,8 @@ private Q_SLOTS:
         }
     }
 
-    void followsTheMouse() {
+    void followsTheMouse()
+    {
         QFETCH(Qt::MouseButton, button);
         QFETCH(bool, doubleClickDrawing);
         QFETCH(QString, script);
@@ -116,7 +122,8 @@ private Q_SLOTS:
     }
 
     // The setting is read at every release, not once.
-    void doubleClickDrawingIsReadAtEachRelease() {
+    void doubleClickDrawingIsReadAtEachRelease()
+    {
         SelectTool *tool = newTool();
         play(*tool, QStringLiteral("press 10 10; move 20 20"), Qt::LeftButton);
         Settings::instance()->setDoubleClickDrawing(true);
@@ -125,7 +132,8 @@ private Q_SLOTS:
     }
 
     // The initial selection is exactly the active window, limited to the desktop.
-    void startsWithTheActiveWindow_data() {
+    void startsWithTheActiveWindow_data()
+    {
         const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
         QTest::addColumn<QRect>("window");
         QTest::addColumn<QRect>("selection");
@@ -136,7 +144,8 @@ private Q_SLOTS:
             << QRect(desktop.right() - 99, desktop.bottom() - 49, 100, 50);
     }
 
-    void startsWithTheActiveWindow() {
+    void startsWithTheActiveWindow()
+    {
         QFETCH(QRect, window);
         QFETCH(QRect, selection);
         auto active = TestSupport::showPattern(window, true);
@@ -146,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(tool->highlightedArea()->area(), selection);
     }
 
-    void noActiveWindowSelectsNothing() {
+    void noActiveWindowSelectsNothing()
+    {
         SelectTool *tool = newTool();
         QVERIFY(!tool->hasSelection());
         QVERIFY(tool->highlightedArea()->area().isEmpty());

@@ -13,7 +13,8 @@
 
 namespace {
 
-QList<TextItem *> texts(QGraphicsScene *scene) {
+QList<TextItem *> texts(QGraphicsScene *scene)
+{
     QList<TextItem *> result;
     for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
         if (auto *text = dynamic_cast<TextItem *>(item))
@@ -35,7 +36,8 @@ private:
     QGraphicsScene *m_scene = nullptr;
     QWidget *m_viewport = nullptr;
 
-    void openForm() {
+    void openForm()
+    {
         m_form.reset();
         QVERIFY(
             QTest::qWaitFor([] { return TestSupport::patternOnScreen(QRect(0, 0, 640, 480)); }));
@@ -46,18 +48,21 @@ private:
         m_viewport = m_form->findChild<MyQGraphicsView *>()->viewport();
     }
 
-    void click(QPoint position, Qt::MouseButton button = Qt::LeftButton) {
+    void click(QPoint position, Qt::MouseButton button = Qt::LeftButton)
+    {
         QTest::mouseClick(m_viewport, button, {}, position);
     }
 
-    void drag(QPoint from, QPoint to) {
+    void drag(QPoint from, QPoint to)
+    {
         QTest::mousePress(m_viewport, Qt::LeftButton, {}, from);
         QTest::mouseMove(m_viewport, to);
         QTest::mouseRelease(m_viewport, Qt::LeftButton, {}, to);
     }
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_home = std::make_unique<TestSupport::ScopedHome>();
         m_owner = std::make_unique<QObject>();
         Settings::create(m_owner.get());
@@ -67,7 +72,8 @@ private Q_SLOTS:
         openForm();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         m_form.reset();
         m_pattern.reset();
         m_owner.reset();
@@ -75,7 +81,8 @@ private Q_SLOTS:
     }
 
     // A left press makes a label anywhere but on another label; other buttons make nothing.
-    void pressCreatesLabel_data() {
+    void pressCreatesLabel_data()
+    {
         QTest::addColumn<QPoint>("position");
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::addColumn<bool>("created");
@@ -88,7 +95,8 @@ private Q_SLOTS:
         QTest::newRow("middle button") << QPoint(500, 400) << Qt::MiddleButton << false;
     }
 
-    void pressCreatesLabel() {
+    void pressCreatesLabel()
+    {
         QFETCH(QPoint, position);
         QFETCH(Qt::MouseButton, button);
         QFETCH(bool, created);
@@ -125,7 +133,8 @@ private Q_SLOTS:
 
     // Editing ends when the label loses the focus; a double click opens it again whatever tool is
     // current.
-    void doubleClickReopensEditing_data() {
+    void doubleClickReopensEditing_data()
+    {
         QTest::addColumn<int>("tool");
         QTest::newRow("pointer") << 0;
         QTest::newRow("selection") << 1;
@@ -134,7 +143,8 @@ private Q_SLOTS:
         QTest::newRow("text") << 5;
     }
 
-    void doubleClickReopensEditing() {
+    void doubleClickReopensEditing()
+    {
         QFETCH(int, tool);
         m_form->setTool(5);
         click(QPoint(300, 300));
@@ -155,7 +165,8 @@ private Q_SLOTS:
     }
 
     // With nothing selected Delete takes labels first (they lie on top), then the newest shape.
-    void deleteOrder() {
+    void deleteOrder()
+    {
         m_form->setTool(3);
         drag(QPoint(100, 100), QPoint(200, 100));
         m_form->setTool(4);
@@ -180,7 +191,8 @@ private Q_SLOTS:
     }
 
     // What is drawn is sent as it is shown: a red 5-pixel arrow and a label, without outlines.
-    void sentImageCarriesTheDrawing() {
+    void sentImageCarriesTheDrawing()
+    {
         Settings::instance()->setFavLineSize(5);
         Settings::instance()->setFavTextSize(40);
         openForm();

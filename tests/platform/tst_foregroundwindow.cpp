@@ -15,7 +15,8 @@ namespace {
 class FramedClient {
 public:
     FramedClient()
-        : m_conn(xcb_connect(nullptr, nullptr)) {
+        : m_conn(xcb_connect(nullptr, nullptr))
+    {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
         root = screen->root;
         frame = xcb_generate_id(m_conn);
@@ -30,11 +31,13 @@ public:
     }
     ~FramedClient() { xcb_disconnect(m_conn); }
 
-    void focus(xcb_window_t window) {
+    void focus(xcb_window_t window)
+    {
         xcb_set_input_focus(m_conn, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         sync();
     }
-    void setProperty(xcb_window_t window, const char *name, QList<uint32_t> values) {
+    void setProperty(xcb_window_t window, const char *name, QList<uint32_t> values)
+    {
         xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
             m_conn, xcb_intern_atom(m_conn, 0, uint16_t(std::strlen(name)), name), nullptr);
         xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL,
@@ -42,11 +45,13 @@ public:
         std::free(atom);
         sync();
     }
-    void unmapFrame() {
+    void unmapFrame()
+    {
         xcb_unmap_window(m_conn, frame);
         sync();
     }
-    void sync() {
+    void sync()
+    {
         std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
     }
 
@@ -71,13 +76,15 @@ private Q_SLOTS:
 
     void noActiveWindow() { QVERIFY(!ForegroundWindow::rect()); }
 
-    void focusedQtWindow() {
+    void focusedQtWindow()
+    {
         auto window = TestSupport::showPattern(QRect(100, 50, 400, 300), true);
         QCOMPARE(ForegroundWindow::rect(), std::optional<QRect>(QRect(100, 50, 400, 300)));
     }
 
     // Without a window manager the input focus tells; its top-level ancestor is the frame.
-    void focusedClientGivesItsFrame() {
+    void focusedClientGivesItsFrame()
+    {
         FramedClient windows;
         windows.focus(windows.client);
         QCOMPARE(ForegroundWindow::rect(), std::optional<QRect>(kFrameRect));
@@ -86,7 +93,8 @@ private Q_SLOTS:
     }
 
     // A window manager's word beats the input focus, also when it says that nothing is active.
-    void activeWindowPropertyWins() {
+    void activeWindowPropertyWins()
+    {
         FramedClient windows;
         windows.focus(XCB_INPUT_FOCUS_POINTER_ROOT);
         TestSupport::setActiveWindowProperty(windows.client);
@@ -98,7 +106,8 @@ private Q_SLOTS:
     }
 
     // A non-reparenting manager draws decorations outside the window and announces them.
-    void frameExtentsOfAnUnframedWindow() {
+    void frameExtentsOfAnUnframedWindow()
+    {
         FramedClient windows;
         windows.setProperty(windows.frame, "_NET_FRAME_EXTENTS", {4, 6, 24, 8});
         windows.focus(windows.frame);

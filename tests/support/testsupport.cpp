@@ -24,7 +24,8 @@ namespace {
 const char *const kHomeVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
 }
 
-ScopedHome::ScopedHome() {
+ScopedHome::ScopedHome()
+{
     for (const char *name : kHomeVariables)
         m_saved.append({name, qgetenv(name)});
     qputenv("HOME", QFile::encodeName(m_dir.path()));
@@ -33,7 +34,8 @@ ScopedHome::ScopedHome() {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/.cache")));
 }
 
-ScopedHome::~ScopedHome() {
+ScopedHome::~ScopedHome()
+{
     for (const auto &[name, value] : m_saved) {
         if (value.isNull())
             qunsetenv(name.constData());
@@ -42,11 +44,13 @@ ScopedHome::~ScopedHome() {
     }
 }
 
-QString ScopedHome::settingsFile() const {
+QString ScopedHome::settingsFile() const
+{
     return m_dir.path() + QStringLiteral("/Application Data/Glimra/glimra.ini");
 }
 
-QByteArray run(const QString &program, const QStringList &arguments, int *exitCode, int timeoutMs) {
+QByteArray run(const QString &program, const QStringList &arguments, int *exitCode, int timeoutMs)
+{
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
@@ -59,13 +63,15 @@ QByteArray run(const QString &program, const QStringList &arguments, int *exitCo
     return process.readAllStandardOutput();
 }
 
-bool xdotool(const QStringList &arguments) {
+bool xdotool(const QStringList &arguments)
+{
     int code = -1;
     run(QStringLiteral("xdotool"), arguments, &code);
     return code == 0;
 }
 
-QString waitForWindow(const QString &namePattern, int timeoutMs) {
+QString waitForWindow(const QString &namePattern, int timeoutMs)
+{
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         const QByteArray out =
@@ -79,7 +85,8 @@ QString waitForWindow(const QString &namePattern, int timeoutMs) {
     return {};
 }
 
-QRgb patternColor(int x, int y) {
+QRgb patternColor(int x, int y)
+{
     return qRgb((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, (x * 91 + y * 29 + 17) % 256);
 }
 
@@ -88,10 +95,13 @@ namespace {
 class PatternWindow : public QWidget {
 public:
     PatternWindow()
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    {
+    }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QImage image(size(), QImage::Format_RGB32);
         const QPoint origin = geometry().topLeft();
         for (int y = 0; y < image.height(); ++y) {
@@ -104,14 +114,16 @@ protected:
 
 } // namespace
 
-bool patternOnScreen(const QRect &geometry) {
+bool patternOnScreen(const QRect &geometry)
+{
     QScreen *screen = QGuiApplication::primaryScreen();
     const QPoint probe = (geometry & screen->virtualGeometry()).center();
     const QImage shot = screen->grabWindow(0, probe.x(), probe.y(), 1, 1).toImage();
     return shot.pixel(0, 0) == patternColor(probe.x(), probe.y());
 }
 
-std::unique_ptr<QWidget> showPattern(const QRect &geometry, bool activate) {
+std::unique_ptr<QWidget> showPattern(const QRect &geometry, bool activate)
+{
     auto window = std::make_unique<PatternWindow>();
     window->setGeometry(geometry);
     window->show();
@@ -129,7 +141,8 @@ namespace {
 
 struct XClient {
     XClient()
-        : conn(xcb_connect(nullptr, nullptr)) {
+        : conn(xcb_connect(nullptr, nullptr))
+    {
         root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
         const char *name = "_NET_ACTIVE_WINDOW";
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
@@ -137,7 +150,8 @@ struct XClient {
         activeWindow = reply ? reply->atom : 0;
         std::free(reply);
     }
-    ~XClient() {
+    ~XClient()
+    {
         std::free(
             xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); // round trip
         xcb_disconnect(conn);
@@ -149,26 +163,30 @@ struct XClient {
 
 } // namespace
 
-void clearActiveWindow() {
+void clearActiveWindow()
+{
     XClient x;
     xcb_delete_property(x.conn, x.root, x.activeWindow);
     xcb_set_input_focus(x.conn, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
                         XCB_CURRENT_TIME);
 }
 
-void setActiveWindowProperty(quint32 window) {
+void setActiveWindowProperty(quint32 window)
+{
     XClient x;
     xcb_change_property(x.conn, XCB_PROP_MODE_REPLACE, x.root, x.activeWindow, XCB_ATOM_WINDOW, 32,
                         1, &window);
 }
 
 std::unique_ptr<QMouseEvent> mouseEvent(QEvent::Type type, QPoint position, Qt::MouseButton button,
-                                        Qt::MouseButtons buttons) {
+                                        Qt::MouseButtons buttons)
+{
     return std::make_unique<QMouseEvent>(type, QPointF(position), QPointF(position), button,
                                          buttons, Qt::NoModifier);
 }
 
-void answerNextColorDialog(const QColor &color) {
+void answerNextColorDialog(const QColor &color)
+{
     QTimer::singleShot(0, qApp, [color] {
         QColorDialog *dialog = nullptr;
         QTest::qWaitFor([&] {
@@ -187,22 +205,20 @@ void answerNextColorDialog(const QColor &color) {
 }
 
 PaintRecorder::PaintRecorder(QWidget *widget)
-    : QObject(widget) {
+    : QObject(widget)
+{
     widget->installEventFilter(this);
 }
 
-bool PaintRecorder::eventFilter(QObject *, QEvent *event) {
+bool PaintRecorder::eventFilter(QObject *, QEvent *event)
+{
     if (event->type() == QEvent::Paint)
         painted += static_cast<QPaintEvent *>(event)->region();
     return false;
 }
 
-QString glimraBinary() {
-    return QStringLiteral(GLIMRA_BINARY);
-}
+QString glimraBinary() { return QStringLiteral(GLIMRA_BINARY); }
 
-QString sourceDir() {
-    return QStringLiteral(GLIMRA_SOURCE_DIR);
-}
+QString sourceDir() { return QStringLiteral(GLIMRA_SOURCE_DIR); }
 
 } // namespace TestSupport
