@@ -27,7 +27,7 @@ CaptureForm::CaptureForm(QWidget *parent)
     createMenu();
     createTools();
 
-    m_escShortcut = addShortcut(Qt::Key_Escape, &CaptureForm::Cancel);
+    addShortcut(Qt::Key_Escape, &CaptureForm::Cancel);
     addShortcut(Qt::Key_Enter, &CaptureForm::Send);
     addShortcut(Qt::Key_Return, &CaptureForm::Send);
     addShortcut(Qt::Key_Delete, &CaptureForm::Delete);
@@ -46,6 +46,8 @@ CaptureForm::~CaptureForm() = default;
 void CaptureForm::grabScreen()
 {
     m_screenshot = DesktopGrab::grab(m_desktop);
+    if (m_screenshot.isNull())
+        return; // nothing to show or send; the selection stays empty
     m_dimmedScreenshot = m_screenshot.copy();
     QPainter painter(&m_dimmedScreenshot);
     painter.fillRect(QRect(QPoint(0, 0), m_desktop.size()), QColor(0, 0, 0, 100));
@@ -89,12 +91,11 @@ void CaptureForm::createTools()
 }
 
 // Application-wide, so that the keys also work while the drawing menu is the active window.
-QShortcut *CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)())
+void CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)())
 {
     auto *shortcut = new QShortcut(QKeySequence(key), this);
     connect(shortcut, &QShortcut::activated, this, slot);
     shortcut->setContext(Qt::ApplicationShortcut);
-    return shortcut;
 }
 
 // Without a window manager nobody else gives the overlay the keyboard or keeps the menu, shown

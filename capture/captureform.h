@@ -10,7 +10,6 @@ class LineTool;
 class MyQGraphicsView;
 class PointerTool;
 class QGraphicsScene;
-class QShortcut;
 class SelectTool;
 class TextTool;
 class ToolBase;
@@ -53,10 +52,9 @@ private:
     void createSceneAndView();
     void createMenu();
     void createTools();
-    QShortcut *addShortcut(Qt::Key key, void (CaptureForm::*slot)());
+    void addShortcut(Qt::Key key, void (CaptureForm::*slot)());
     QPixmap renderSelection(const QRect &selection) const;
 
-    QShortcut *m_escShortcut = nullptr;
     QPixmap m_screenshot;
     QPixmap m_dimmedScreenshot;
     QRect m_desktop;

@@ -199,6 +199,32 @@ private Q_SLOTS:
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(402, 301));
     }
 
+    // Stretching a line or an arrow repaints what the item covered before and after each move.
+    void stretchingRepaintsOnlyTheItem_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::newRow("line") << 3;
+        QTest::newRow("arrow") << 4;
+    }
+
+    void stretchingRepaintsOnlyTheItem()
+    {
+        QFETCH(int, tool);
+        auto form = openForm();
+        form->setTool(tool);
+        QWidget *viewport = view(*form)->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(viewport, QPoint(300, 150));
+        QTest::qWait(50);
+        TestSupport::PaintRecorder recorder(viewport);
+        QTest::mouseMove(viewport, QPoint(310, 160));
+        QTRY_VERIFY(!recorder.painted.isEmpty());
+        QVERIFY(recorder.painted.contains(QPoint(305, 155)));
+        QVERIFY(!recorder.painted.contains(QPoint(600, 400)));
+        QVERIFY(recorder.painted.boundingRect().width() < 300);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(310, 160));
+    }
+
     // Esc cancels from the overlay and from the menu window, also inside the modal loop.
     void escapeCancels_data()
     {
