@@ -165,11 +165,15 @@ void CaptureForm::Send()
 }
 
 // Renders just the selected part of the view: the same pixels as rendering the whole view and
-// cutting the rectangle out, at a fraction of the cost on a large desktop.
+// cutting the rectangle out, at a fraction of the cost on a large desktop. On a scaled screen the
+// image keeps the screen's device pixels.
 QPixmap CaptureForm::renderSelection(const QRect &selection) const
 {
-    QPixmap result(selection.size());
+    const qreal ratio = m_screenshot.devicePixelRatio();
+    QPixmap result(selection.size() * ratio);
+    result.setDevicePixelRatio(ratio);
     m_view->QWidget::render(&result, QPoint(0, 0), QRegion(selection));
+    result.setDevicePixelRatio(1);
     return result;
 }
 

@@ -13,17 +13,6 @@
 
 namespace {
 
-bool showsPattern(const QImage &image, const QPoint &origin)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != TestSupport::patternColor(origin.x() + x, origin.y() + y))
-                return false;
-        }
-    }
-    return true;
-}
-
 void xdotool(const QString &command)
 {
     QVERIFY(TestSupport::xdotool(command.split(QLatin1Char(' '))));
@@ -87,7 +76,7 @@ private Q_SLOTS:
         const QImage dimmed = form->dimmedScreenshot().toImage();
         QCOMPARE(shot.size(), QGuiApplication::primaryScreen()->virtualGeometry().size());
         QCOMPARE(form->geometry(), QGuiApplication::primaryScreen()->virtualGeometry());
-        QVERIFY(showsPattern(shot.copy(0, 0, 640, 480), QPoint(0, 0)));
+        QVERIFY(TestSupport::showsPattern(shot.copy(0, 0, 640, 480), QPoint(0, 0)));
         // Black at alpha 100 over the screen.
         const QColor original = shot.pixelColor(100, 100);
         const QColor darkened = dimmed.pixelColor(100, 100);
@@ -123,7 +112,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->isVisible());
         QVERIFY(form->sendAccepted);
         QCOMPARE(form->resultPixmap.size(), QSize(11, 21));
-        QVERIFY(showsPattern(form->resultPixmap.toImage(), QPoint(10, 10)));
+        QVERIFY(TestSupport::showsPattern(form->resultPixmap.toImage(), QPoint(10, 10)));
     }
 
     // Rendering only the selection gives the pixels of the whole view, cut out; drawn items come
@@ -161,7 +150,7 @@ private Q_SLOTS:
         form.Send();
         QVERIFY(form.sendAccepted);
         QCOMPARE(form.resultPixmap.size(), QSize(400, 300));
-        QVERIFY(showsPattern(form.resultPixmap.toImage(), QPoint(100, 50)));
+        QVERIFY(TestSupport::showsPattern(form.resultPixmap.toImage(), QPoint(100, 50)));
     }
 
     void noActiveWindowSendsNothing()

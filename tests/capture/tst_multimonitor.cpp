@@ -27,17 +27,6 @@ bool check(bool condition, const char *what)
     return condition;
 }
 
-bool showsPattern(const QImage &image, const QPoint &origin)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != TestSupport::patternColor(origin.x() + x, origin.y() + y))
-                return false;
-        }
-    }
-    return true;
-}
-
 int checkOverlayOnTwoMonitors(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -63,9 +52,10 @@ int checkOverlayOnTwoMonitors(int argc, char **argv)
         check(QGuiApplication::primaryScreen()->virtualGeometry() == kDesktop, "virtual desktop") &&
         check(form.geometry() == kDesktop, "overlay covers both monitors") &&
         check(form.screenshot().size() == kDesktop.size(), "grab covers both monitors") &&
-        check(showsPattern(form.screenshot().toImage().copy(across), across.topLeft()),
+        check(TestSupport::showsPattern(form.screenshot().toImage().copy(across), across.topLeft()),
               "grab shows both monitors") &&
-        check(form.sendAccepted && showsPattern(form.resultPixmap.toImage(), across.topLeft()),
+        check(form.sendAccepted &&
+                  TestSupport::showsPattern(form.resultPixmap.toImage(), across.topLeft()),
               "sent image spans both monitors");
     return ok ? 0 : 1;
 }

@@ -90,6 +90,18 @@ QRgb patternColor(int x, int y)
     return qRgb((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, (x * 91 + y * 29 + 17) % 256);
 }
 
+bool showsPattern(const QImage &image, QPoint origin, int scale)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QPoint screen = origin + QPoint(x, y);
+            if (image.pixel(x, y) != patternColor(screen.x() / scale, screen.y() / scale))
+                return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 class PatternWindow : public QWidget {
@@ -189,11 +201,11 @@ void answerNextColorDialog(const QColor &color)
 {
     QTimer::singleShot(0, qApp, [color] {
         QColorDialog *dialog = nullptr;
-        QTest::qWaitFor([&] {
+        const bool opened = QTest::qWaitFor([&] {
             dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
             return dialog != nullptr;
         });
-        if (!dialog)
+        if (!opened)
             return;
         if (color.isValid()) {
             dialog->setCurrentColor(color);

@@ -42,6 +42,10 @@ QString waitForWindow(const QString &namePattern, int timeoutMs = 10000);
 // The colour that a pattern window shows at screen pixel (x, y): no two neighbours alike.
 QRgb patternColor(int x, int y);
 
+// True when image shows the pattern of the screen pixels from origin on; on a screen scaled by
+// scale, each pattern pixel covers scale x scale image pixels.
+bool showsPattern(const QImage &image, QPoint origin, int scale = 1);
+
 // Shows a frameless window painted with patternColor() over the given screen rectangle and waits
 // until its pixels are on the screen; when activate is set, also until it has the keyboard focus.
 std::unique_ptr<QWidget> showPattern(const QRect &geometry, bool activate = false);
