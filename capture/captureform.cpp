@@ -34,8 +34,7 @@ CaptureForm::CaptureForm(QWidget *parent)
     addShortcut(Qt::Key_Tab, &CaptureForm::ToggleMenu);
 
     setCursor(Qt::CrossCursor);
-    if (Settings::instance()->showMenuByDefault())
-        m_menu->show();
+    m_showMenuWhenShown = Settings::instance()->showMenuByDefault();
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -98,14 +97,16 @@ void CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)())
     shortcut->setContext(Qt::ApplicationShortcut);
 }
 
-// Without a window manager nobody else gives the overlay the keyboard or keeps the menu, shown
-// before the overlay, above it.
+// Without a window manager nobody else gives the overlay the keyboard. The menu appears once the
+// overlay is on screen: mapped after it, it lies above it, with or without a window manager.
 void CaptureForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     activateWindow();
-    if (m_menu->isVisible())
-        m_menu->raise();
+    if (m_showMenuWhenShown) {
+        m_showMenuWhenShown = false;
+        QMetaObject::invokeMethod(m_menu, &QWidget::show, Qt::QueuedConnection);
+    }
 }
 
 void CaptureForm::setTool(int mode)
