@@ -229,6 +229,10 @@ private Q_SLOTS:
         bool pressed = false;
         QTimer::singleShot(0, &form, [&] {
             QWidget *target = fromMenu ? static_cast<QWidget *>(menu(form)) : &form;
+            // The menu appears once the overlay is on screen.
+            if (!QTest::qWaitFor([&] { return target->isVisible(); }) ||
+                !QTest::qWaitForWindowExposed(target))
+                return;
             target->activateWindow();
             if (QTest::qWaitForWindowActive(target)) {
                 drag(form, QPoint(10, 10), QPoint(40, 40));
@@ -255,6 +259,7 @@ private Q_SLOTS:
         Settings::instance()->setShowMenuByDefault(showMenuByDefault);
         auto form = openForm();
         QCOMPARE(form->currentTool(), selectTool(*form));
+        QTest::qWait(50);
         QCOMPARE(menu(*form)->isVisible(), showMenuByDefault);
         QCOMPARE(menu(*form)->pos(), QPoint(50, 50));
         xdotool(QStringLiteral("key Tab"));
