@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "app/settings.h"
+#include "app/update.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +10,8 @@ MainForm::MainForm(QWidget *parent)
 {
     Settings::create(this);
     RegisterHotkey(); // winId() creates the hidden native window the hotkey belongs to
+    if (Settings::instance()->checkUpdates())
+        delete new Update(this); // the whole check runs in the constructor
 }
 
 MainForm::~MainForm() = default;
