@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "app/settings.h"
+#include "app/trayicon.h"
 #include "app/update.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,12 @@ MainForm::MainForm(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint)
 {
     Settings::create(this);
+    if (!globalTrayIcon)
+        globalTrayIcon = new TrayIcon(this);
+    connect(globalTrayIcon, &TrayIcon::OptionFormStart, this, &MainForm::UnregisterHotkey,
+            Qt::DirectConnection);
+    connect(globalTrayIcon, &TrayIcon::OptionFormEnd, this, &MainForm::RegisterHotkey,
+            Qt::DirectConnection);
     RegisterHotkey(); // winId() creates the hidden native window the hotkey belongs to
     if (Settings::instance()->checkUpdates())
         delete new Update(this); // the whole check runs in the constructor
@@ -32,6 +39,7 @@ void MainForm::runCaptureCycle()
 
 void MainForm::Exit()
 {
+    delete globalTrayIcon; // takes the icon out of the notification area
     UnregisterHotkey();
     QCoreApplication::exit(0);
 }
