@@ -53,8 +53,9 @@ private:
     {
         const QRect area = icon()->geometry();
         QVERIFY2(area.isValid(), "the icon is not in the notification area");
-        QVERIFY(TestSupport::xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()),
-                                      QString::number(area.center().y())}));
+        QVERIFY(
+            TestSupport::xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()),
+                                  QString::number(area.center().y())}));
         QVERIFY(TestSupport::xdotool({QStringLiteral("click"), QStringLiteral("--repeat"),
                                       QString::number(count), QStringLiteral("--delay"),
                                       QStringLiteral("80"), button}));
@@ -73,7 +74,9 @@ private Q_SLOTS:
         m_parent = std::make_unique<QWidget>();
         m_form = new TestSupport::CountingMainForm(m_parent.get());
         QVERIFY(globalTrayIcon);
-        QTRY_VERIFY(icon()->isVisible() && icon()->geometry().isValid());
+        // Until the tray has embedded it, the icon reports itself at the screen's corner.
+        QTRY_VERIFY(icon()->isVisible() && icon()->geometry().isValid() &&
+                    icon()->geometry().topLeft() != QPoint(0, 0));
     }
 
     void cleanup()
@@ -95,8 +98,10 @@ private Q_SLOTS:
 
     void contextMenuOffersOptionsAndExit()
     {
+        int shown = 0;
+        connect(menu(), &QMenu::aboutToShow, this, [&shown] { ++shown; });
         click(QStringLiteral("3"), 1);
-        QTRY_VERIFY(menu()->isVisible());
+        QTRY_COMPARE(shown, 1);
         const QList<QAction *> actions = menu()->actions();
         QCOMPARE(actions.size(), 3);
         QCOMPARE(actions[0]->text(), QStringLiteral("Options"));

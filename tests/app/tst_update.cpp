@@ -28,7 +28,8 @@ public Q_SLOTS:
 class BoxAnswerer : public QObject {
 public:
     explicit BoxAnswerer(QMessageBox::StandardButton button)
-        : m_button(button) {
+        : m_button(button)
+    {
         m_timer.setInterval(20);
         connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::poll);
         m_timer.start();
@@ -40,7 +41,8 @@ public:
     Qt::TextFormat format = Qt::AutoText;
 
 private:
-    void poll() {
+    void poll()
+    {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
@@ -63,19 +65,22 @@ private:
     UrlRecorder m_browser;
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_server = std::make_unique<TestSupport::LocalHttpServer>();
         qputenv("GLIMRA_SERVICE_URL", m_server->baseUrl().toUtf8());
         m_browser.opened.clear();
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         m_server.reset();
     }
 
-    void versionDecidesTheQuestion_data() {
+    void versionDecidesTheQuestion_data()
+    {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("answer");
@@ -100,7 +105,8 @@ private Q_SLOTS:
             << 302 << QByteArray("2.0.17") << int(QMessageBox::Yes) << QString() << false;
     }
 
-    void versionDecidesTheQuestion() {
+    void versionDecidesTheQuestion()
+    {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, answer);
@@ -123,7 +129,8 @@ private Q_SLOTS:
         QCOMPARE(m_browser.opened, opensPage ? expectedOpen : QList<QUrl>{});
     }
 
-    void markupInTheVersionIsShownAsText() {
+    void markupInTheVersionIsShownAsText()
+    {
         m_server->answer("/glimra/version.txt", 200, "<img src=\"http://127.0.0.1:1/x.png\">");
         BoxAnswerer box(QMessageBox::No);
         Update update(nullptr);
@@ -131,29 +138,36 @@ private Q_SLOTS:
         QCOMPARE(box.format, Qt::PlainText);
     }
 
-    void unreachableServersAreSilent() {
+    void unreachableServersAreSilent()
+    {
         BoxAnswerer box(QMessageBox::Yes);
         qputenv("GLIMRA_SERVICE_URL", "http://127.0.0.1:1"); // nothing listens there
-        { Update refused(nullptr); }
+        {
+            Update refused(nullptr);
+        }
 
         qputenv("GLIMRA_SERVICE_URL", m_server->baseUrl().toUtf8());
         m_server->hang("/glimra/version.txt");
         QElapsedTimer clock;
         clock.start();
-        { Update hanging(nullptr); }
+        {
+            Update hanging(nullptr);
+        }
         QVERIFY2(clock.elapsed() < 15000, "the check waited past its time-out");
         QCOMPARE(box.shown, 0);
         QVERIFY(m_browser.opened.isEmpty());
     }
 
-    void startUpChecksOnlyWhenEnabled_data() {
+    void startUpChecksOnlyWhenEnabled_data()
+    {
         QTest::addColumn<QByteArray>("setting");
         QTest::addColumn<int>("requests");
         QTest::newRow("on by default") << QByteArray() << 1;
         QTest::newRow("off") << QByteArray("CheckUpdates=false\n") << 0;
     }
 
-    void startUpChecksOnlyWhenEnabled() {
+    void startUpChecksOnlyWhenEnabled()
+    {
         QFETCH(QByteArray, setting);
         QFETCH(int, requests);
         TestSupport::ScopedHome home;

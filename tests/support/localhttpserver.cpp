@@ -2,7 +2,8 @@
 
 namespace TestSupport {
 
-LocalHttpServer::LocalHttpServer() {
+LocalHttpServer::LocalHttpServer()
+{
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -12,27 +13,29 @@ LocalHttpServer::LocalHttpServer() {
     });
 }
 
-LocalHttpServer::~LocalHttpServer() {
+LocalHttpServer::~LocalHttpServer()
+{
     for (const QPointer<QTcpSocket> &socket : std::as_const(m_hanging)) {
         if (socket)
             socket->abort();
     }
 }
 
-QString LocalHttpServer::baseUrl() const {
+QString LocalHttpServer::baseUrl() const
+{
     return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
 }
 
 void LocalHttpServer::answer(const QByteArray &path, int status, const QByteArray &body,
-                             const QByteArray &extraHeaders) {
+                             const QByteArray &extraHeaders)
+{
     m_answers[path] = Answer{status, body, extraHeaders, false};
 }
 
-void LocalHttpServer::hang(const QByteArray &path) {
-    m_answers[path] = Answer{0, {}, {}, true};
-}
+void LocalHttpServer::hang(const QByteArray &path) { m_answers[path] = Answer{0, {}, {}, true}; }
 
-void LocalHttpServer::serve(QTcpSocket *socket) {
+void LocalHttpServer::serve(QTcpSocket *socket)
+{
     const QByteArray received = socket->property("received").toByteArray() + socket->readAll();
     socket->setProperty("received", received);
     if (!received.contains("\r\n\r\n"))
