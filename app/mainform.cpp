@@ -1,6 +1,8 @@
 #include "app/mainform.h"
 
 #include "app/settings.h"
+#include "app/trayicon.h"
+#include "app/update.h"
 
 #include <QCoreApplication>
 
@@ -8,7 +10,15 @@ MainForm::MainForm(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint)
 {
     Settings::create(this);
+    if (!globalTrayIcon)
+        globalTrayIcon = new TrayIcon(this);
+    connect(globalTrayIcon, &TrayIcon::OptionFormStart, this, &MainForm::UnregisterHotkey,
+            Qt::DirectConnection);
+    connect(globalTrayIcon, &TrayIcon::OptionFormEnd, this, &MainForm::RegisterHotkey,
+            Qt::DirectConnection);
     RegisterHotkey(); // winId() creates the hidden native window the hotkey belongs to
+    if (Settings::instance()->checkUpdates())
+        delete new Update(this); // the whole check runs in the constructor
 }
 
 MainForm::~MainForm() = default;
@@ -29,6 +39,7 @@ void MainForm::runCaptureCycle()
 
 void MainForm::Exit()
 {
+    delete globalTrayIcon; // takes the icon out of the notification area
     UnregisterHotkey();
     QCoreApplication::exit(0);
 }
