@@ -65,44 +65,15 @@ int checkOverlayOnTwoMonitors(int argc, char **argv)
 class TestMultiMonitor : public QObject {
     Q_OBJECT
 
-    static bool xrandr(const QString &display, const QStringList &arguments)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("xrandr"), QStringList{"-display", display} + arguments);
-        return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
-    }
-
 private Q_SLOTS:
     void overlayCoversBothMonitors()
     {
-        QProcess server;
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-noreset", "-nolisten", "tcp",
-                                              "-screen", "0", "1440x600x24"});
-        QVERIFY(server.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 10000);
-        const QString display =
-            QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
-        QVERIFY(xrandr(display, {"--setmonitor", "LEFT", "800/211x600/158+0+0", "screen"}));
-        QVERIFY(xrandr(display, {"--setmonitor", "RIGHT", "640/169x480/127+800+0", "none"}));
-
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        environment.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        const bool finished = child.waitForFinished(30000);
-        if (!finished)
-            child.kill();
-        server.terminate();
-        server.waitForFinished();
-        QVERIFY(finished);
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        TestSupport::PrivateDisplay display({"-screen", "0", "1440x600x24"});
+        QVERIFY(!display.name().isEmpty());
+        const QString xrandr = QStringLiteral("xrandr");
+        QVERIFY(display.run(xrandr, {"--setmonitor", "LEFT", "800/211x600/158+0+0", "screen"}));
+        QVERIFY(display.run(xrandr, {"--setmonitor", "RIGHT", "640/169x480/127+800+0", "none"}));
+        QCOMPARE(display.runSelf(kChildVariable), 0);
     }
 };
 

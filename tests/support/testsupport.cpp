@@ -216,6 +216,75 @@ void answerNextColorDialog(const QColor &color)
     });
 }
 
+PrivateDisplay::PrivateDisplay(const QStringList &serverArguments)
+{
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start(QStringLiteral("Xvfb"),
+                   QStringList{"-displayfd", "1", "-noreset", "-nolisten", "tcp"} +
+                       serverArguments);
+    if (m_server.waitForStarted() &&
+        QTest::qWaitFor([this] { return m_server.canReadLine(); }, 10000))
+        m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    for (const auto &program : m_programs) {
+        program->terminate();
+        if (!program->waitForFinished(3000))
+            program->kill();
+        program->waitForFinished();
+    }
+    m_server.terminate();
+    m_server.waitForFinished();
+}
+
+QProcessEnvironment PrivateDisplay::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_name);
+    return environment;
+}
+
+bool PrivateDisplay::run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+void PrivateDisplay::start(const QString &program, const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(program, arguments);
+    process->waitForStarted();
+    m_programs.push_back(std::move(process));
+}
+
+int PrivateDisplay::runSelf(const char *variable, const QStringList &extraEnvironment)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = environment();
+    env.insert(QLatin1String(variable), QStringLiteral("1"));
+    for (const QString &entry : extraEnvironment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
 PaintRecorder::PaintRecorder(QWidget *widget)
     : QObject(widget)
 {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace TestSupport {
 
@@ -66,6 +68,31 @@ std::unique_ptr<QMouseEvent> mouseEvent(QEvent::Type type, QPoint position,
 
 // Answers the next colour dialog that opens: picks color, or cancels when it is invalid.
 void answerNextColorDialog(const QColor &color);
+
+// An X server of the test's own (Xvfb with the given arguments, for example a screen size) for
+// checks that need another desktop; everything started on it stops when the object dies.
+class PrivateDisplay {
+public:
+    explicit PrivateDisplay(const QStringList &serverArguments);
+    ~PrivateDisplay();
+
+    // ":N", or empty when the server did not start.
+    QString name() const { return m_name; }
+    // Runs a program on the display to its end; true when it exited with 0.
+    bool run(const QString &program, const QStringList &arguments);
+    // Starts a program on the display that runs until the display stops (a window manager).
+    void start(const QString &program, const QStringList &arguments = {});
+    // Runs this test executable again on the display with the environment variable set to 1 and
+    // returns its exit code (-1 when it crashed or hung).
+    int runSelf(const char *variable, const QStringList &environment = {});
+
+private:
+    QProcessEnvironment environment() const;
+
+    QProcess m_server;
+    QString m_name;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
 
 // Collects the regions a widget is asked to repaint, from installation on.
 class PaintRecorder : public QObject {
