@@ -37,12 +37,18 @@ int checkOverlayUnderWindowManager(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("work"));
     window.setGeometry(200, 150, 400, 300);
     window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
+    if (!QTest::qWaitForWindowExposed(&window))
         return 2;
-    // The manager frames the window; the frame is what the user sees of it.
-    if (!QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }))
-        return 3;
+    // Activated as a task bar would, until the manager, which may still be starting, has framed
+    // and focused it. The frame is part of what the user sees of the window.
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (window.isActiveWindow() && window.frameGeometry() != window.geometry())
+            break;
+        TestSupport::xdotool({QStringLiteral("windowactivate"), QString::number(window.winId())});
+        QTest::qWait(250);
+    }
+    if (!window.isActiveWindow() || window.frameGeometry() == window.geometry())
+        return 2;
 
     CaptureForm form(nullptr);
     form.show();
@@ -79,11 +85,14 @@ private Q_SLOTS:
         TestSupport::PrivateDisplay display({"-screen", "0", "1280x800x24"});
         QVERIFY(!display.name().isEmpty());
         display.start(QStringLiteral("openbox"));
-        // Ready once it announces itself on the root window.
-        QVERIFY(QTest::qWaitFor([&] {
-            return display.run(QStringLiteral("sh"),
-                               {"-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"});
-        }));
+        // Ready once it lists what it supports, which it does when it has finished starting.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return display.run(
+                    QStringLiteral("sh"),
+                    {"-c", "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW"});
+            },
+            20000));
         QCOMPARE(display.runSelf(kChildVariable), 0);
     }
 };
