@@ -1,42 +1,66 @@
 #include "app/mainform.h"
 
 #include "app/settings.h"
+#include "delivery/createuploader.h"
+#include "delivery/iuploader.h"
+#include "delivery/notifier.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPixmap>
+
+#include <memory>
 
 MainForm::MainForm(QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint)
-{
+    : QWidget(parent, Qt::FramelessWindowHint) {
     Settings::create(this);
+    if (!globalNotifier)
+        globalNotifier = new Notifier(this);
     RegisterHotkey(); // winId() creates the hidden native window the hotkey belongs to
 }
 
 MainForm::~MainForm() = default;
 
-bool MainForm::winEvent(MSG *message, long *)
-{
+bool MainForm::winEvent(MSG *message, long *) {
     if (message->message != WM_HOTKEY || message->wParam != 0)
         return false;
     runCaptureCycle();
     return true;
 }
 
-void MainForm::runCaptureCycle()
-{
+void MainForm::runCaptureCycle() {
     UnregisterHotkey();
     RegisterHotkey();
 }
 
-void MainForm::Exit()
-{
+bool MainForm::confirmSend() {
+    if (!Settings::instance()->askBeforeSend())
+        return true;
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Glimra 2"),
+                         QStringLiteral("Are you really want to upload yout screenshot?"),
+                         QMessageBox::Yes | QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
+}
+
+void MainForm::deliver(const QPixmap &image) {
+    globalNotifier->show();
+    globalNotifier->setMessage(QStringLiteral("Preparing..."));
+    std::unique_ptr<IUploader> uploader(createUploader(Settings::instance()->defaultUploader()));
+    uploader->upload(image);
+    uploader.reset();
+    globalNotifier->closeDelayed();
+}
+
+void MainForm::Exit() {
     UnregisterHotkey();
     QCoreApplication::exit(0);
 }
 
-void MainForm::UnregisterHotkey() { UnregisterHotKey(winId(), 0); }
+void MainForm::UnregisterHotkey() {
+    UnregisterHotKey(winId(), 0);
+}
 
-void MainForm::RegisterHotkey()
-{
+void MainForm::RegisterHotkey() {
     Settings *settings = Settings::instance();
     RegisterHotKey(winId(), 0, unsigned(settings->hotkeyMod()), unsigned(settings->hotkey()));
 }

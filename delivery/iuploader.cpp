@@ -1,0 +1,113 @@
+#include "delivery/iuploader.h"
+
+#include "delivery/multipartrequest.h"
+#include "delivery/notifier.h"
+
+#include <QClipboard>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+int defaultStallTimeout() {
+    const int seconds = qEnvironmentVariableIntValue("GLIMRA_UPLOAD_STALL_SECONDS");
+    return (seconds > 0 ? seconds : 30) * 1000;
+}
+
+QString failedText() {
+    return QStringLiteral("Error: upload failed!");
+}
+
+} // namespace
+
+IUploader::IUploader()
+    : m_stallTimeoutMs(defaultStallTimeout()) {}
+
+IUploader::~IUploader() = default;
+
+bool IUploader::uploadFile(const QString &url, const QString &filePath) {
+    uploadFailed = true;
+    auto *manager = new QNetworkAccessManager(this);
+
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showDeliveryMessage(failedText());
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        showDeliveryMessage(failedText());
+        return false;
+    }
+    const QByteArray body = MultipartRequest::body(QFileInfo(filePath).fileName(), content);
+
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    request.setRawHeader("Content-Type", MultipartRequest::contentType());
+    request.setRawHeader("Content-Length", QByteArray::number(body.size()));
+
+    // replyFinished must see the reply before the wait below ends.
+    connect(manager, &QNetworkAccessManager::finished, this, &IUploader::replyFinished);
+    QNetworkReply *reply = manager->post(request, body);
+
+    QEventLoop loop;
+    connect(manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
+    connect(reply, &QNetworkReply::uploadProgress, this, &IUploader::uploadProgress);
+
+    // Without a time-out of its own a dead peer would keep the popup and the released hotkey
+    // waiting for ever; any byte moving either way counts as progress.
+    QTimer stall;
+    stall.setSingleShot(true);
+    stall.setInterval(m_stallTimeoutMs);
+    connect(&stall, &QTimer::timeout, reply, &QNetworkReply::abort);
+    const auto restart = [&stall] {
+        stall.start();
+    };
+    connect(reply, &QNetworkReply::uploadProgress, &stall, restart);
+    connect(reply, &QNetworkReply::downloadProgress, &stall, restart);
+    connect(manager, &QNetworkAccessManager::finished, &stall, &QTimer::stop);
+    stall.start();
+
+    loop.exec(QEventLoop::AllEvents);
+    return !uploadFailed;
+}
+
+void IUploader::replyFinished(QNetworkReply *reply) {
+    if (reply->error() != QNetworkReply::NoError) {
+        showDeliveryMessage(failedText());
+    } else {
+        QByteArray body = reply->readAll();
+        const qsizetype end = body.indexOf('\0');
+        if (end >= 0)
+            body.truncate(end);
+        const QString text = QString::fromUtf8(body);
+        if (text == QLatin1String("error: no file transfered")) {
+            showDeliveryMessage(failedText());
+        } else {
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            clipboard->setText(text, QClipboard::Clipboard);
+            clipboard->setText(text, QClipboard::Selection);
+            uploadFailed = false;
+            showDeliveryMessage(QStringLiteral("Your link is copied to clipboard"));
+        }
+    }
+    reply->manager()->deleteLater();
+    reply->deleteLater();
+}
+
+void IUploader::uploadProgress(qint64 bytesSent, qint64 bytesTotal) {
+    showDeliveryMessage(progressText(bytesSent, bytesTotal));
+}
+
+QString IUploader::progressText(qint64 bytesSent, qint64 bytesTotal) {
+    if (bytesTotal <= 0)
+        return QStringLiteral("Uploading...");
+    const float percent = float(double(bytesSent) * 100.0 / double(bytesTotal));
+    return QStringLiteral("Uploading: ") + QString::asprintf("%.1f", double(percent)) +
+           QLatin1Char('%');
+}
