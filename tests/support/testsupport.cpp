@@ -2,7 +2,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 namespace TestSupport {
@@ -11,8 +14,7 @@ namespace {
 const char *const kHomeVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
 }
 
-ScopedHome::ScopedHome()
-{
+ScopedHome::ScopedHome() {
     for (const char *name : kHomeVariables)
         m_saved.append({name, qgetenv(name)});
     qputenv("HOME", QFile::encodeName(m_dir.path()));
@@ -21,8 +23,7 @@ ScopedHome::ScopedHome()
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/.cache")));
 }
 
-ScopedHome::~ScopedHome()
-{
+ScopedHome::~ScopedHome() {
     for (const auto &[name, value] : m_saved) {
         if (value.isNull())
             qunsetenv(name.constData());
@@ -31,13 +32,88 @@ ScopedHome::~ScopedHome()
     }
 }
 
-QString ScopedHome::settingsFile() const
-{
+QString ScopedHome::settingsFile() const {
     return m_dir.path() + QStringLiteral("/Application Data/Glimra/glimra.ini");
 }
 
-QByteArray run(const QString &program, const QStringList &arguments, int *exitCode, int timeoutMs)
-{
+PhpServer::PhpServer() {
+    const QString web = m_root.path() + QStringLiteral("/www/glimra");
+    QDir().mkpath(web);
+    QDir().mkpath(m_root.path() + QStringLiteral("/control"));
+    const QDir source(sourceDir() + QStringLiteral("/server/glimra"));
+    for (const QString &name : source.entryList({QStringLiteral("*.php")}, QDir::Files))
+        QFile::copy(source.filePath(name), web + QLatin1Char('/') + name);
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    m_port = probe.serverPort();
+    probe.close();
+    start();
+}
+
+PhpServer::~PhpServer() {
+    setReply({}); // lets a held request go before the server is stopped
+    stop();
+}
+
+bool PhpServer::start() {
+    stop();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GLIMRA_TEST_DIR"), m_root.path() + QStringLiteral("/control"));
+    m_process.setProcessEnvironment(env);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(QStringLiteral("php"),
+                    {QStringLiteral("-d"), QStringLiteral("upload_max_filesize=64M"),
+                     QStringLiteral("-d"), QStringLiteral("post_max_size=80M"),
+                     QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                     QStringLiteral("-t"), m_root.path() + QStringLiteral("/www")});
+    if (!m_process.waitForStarted())
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        if (socket.waitForConnected(200))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void PhpServer::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+QString PhpServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void PhpServer::setReply(const QByteArray &reply) {
+    QFile file(m_root.path() + QStringLiteral("/control/reply"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(reply);
+}
+
+QList<QJsonObject> PhpServer::requests() const {
+    QList<QJsonObject> result;
+    QFile file(m_root.path() + QStringLiteral("/control/requests.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            result.append(QJsonDocument::fromJson(line).object());
+    }
+    return result;
+}
+
+QString PhpServer::storedFile(const QString &stored) const {
+    return m_root.path() + QStringLiteral("/www/glimra/upload/") + stored;
+}
+
+QByteArray run(const QString &program, const QStringList &arguments, int *exitCode, int timeoutMs) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
@@ -50,19 +126,18 @@ QByteArray run(const QString &program, const QStringList &arguments, int *exitCo
     return process.readAllStandardOutput();
 }
 
-bool xdotool(const QStringList &arguments)
-{
+bool xdotool(const QStringList &arguments) {
     int code = -1;
     run(QStringLiteral("xdotool"), arguments, &code);
     return code == 0;
 }
 
-QString waitForWindow(const QString &namePattern, int timeoutMs)
-{
+QString waitForWindow(const QString &namePattern, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         const QByteArray out =
-            run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), namePattern});
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--name"), namePattern});
         const QString first = QString::fromLatin1(out).section(QLatin1Char('\n'), 0, 0).trimmed();
         if (!first.isEmpty())
             return first;
@@ -71,8 +146,12 @@ QString waitForWindow(const QString &namePattern, int timeoutMs)
     return {};
 }
 
-QString glimraBinary() { return QStringLiteral(GLIMRA_BINARY); }
+QString glimraBinary() {
+    return QStringLiteral(GLIMRA_BINARY);
+}
 
-QString sourceDir() { return QStringLiteral(GLIMRA_SOURCE_DIR); }
+QString sourceDir() {
+    return QStringLiteral(GLIMRA_SOURCE_DIR);
+}
 
 } // namespace TestSupport

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,6 +22,35 @@ public:
 private:
     QTemporaryDir m_dir;
     QList<QPair<QByteArray, QByteArray>> m_saved;
+};
+
+// The reference upload server of server/, copied to a temporary web root and run by PHP's built-in
+// server on a free port of 127.0.0.1 in test mode: setReply() can make it fail, requests() reads
+// what it received.
+class PhpServer {
+public:
+    PhpServer();
+    ~PhpServer();
+    // (Re)starts the server on its port; true once it accepts connections.
+    bool start();
+    void stop();
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    // http://127.0.0.1:port, without a trailing slash.
+    QString baseUrl() const;
+    // Empty for normal service; "status500", "hang", "close" (the server dies mid-request), or
+    // "body\n" followed by the exact reply text.
+    void setReply(const QByteArray &reply);
+    // One object per upload that put.php handled: content_type, content_length, fields, file_name,
+    // file_type, file_size, stored (folder/name.ext under upload/), sha1, link.
+    QList<QJsonObject> requests() const;
+    // The path of a stored upload as named by requests().
+    QString storedFile(const QString &stored) const;
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_process;
+    quint16 m_port = 0;
 };
 
 // Runs xdotool with the arguments (real input through XTest on the current display); true when it
