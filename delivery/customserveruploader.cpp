@@ -41,8 +41,9 @@ void CustomServerUploader::applyDirectLink() {
 }
 
 QString CustomServerUploader::toDirectLink(const QString &link, const QString &serverUrl) {
+    // \z rather than $: a name followed by a line break is no direct link.
     static const QRegularExpression pattern(
-        QStringLiteral("/pp([0-9]{1})([0-9]{2})([0-9]{2})([0-9]{2})([0-9a-z]{6})$"));
+        QStringLiteral("/pp([0-9]{1})([0-9]{2})([0-9]{2})([0-9]{2})([0-9a-z]{6})\\z"));
     const QRegularExpressionMatch match = pattern.match(link);
     if (!match.hasMatch())
         return {};

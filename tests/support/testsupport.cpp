@@ -109,6 +109,10 @@ QList<QJsonObject> PhpServer::requests() const {
     return result;
 }
 
+void PhpServer::clearRequests() {
+    QFile::remove(m_root.path() + QStringLiteral("/control/requests.log"));
+}
+
 QString PhpServer::storedFile(const QString &stored) const {
     return m_root.path() + QStringLiteral("/www/glimra/upload/") + stored;
 }

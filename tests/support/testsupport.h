@@ -44,6 +44,7 @@ public:
     // One object per upload that put.php handled: content_type, content_length, fields, file_name,
     // file_type, file_size, stored (folder/name.ext under upload/), sha1, link.
     QList<QJsonObject> requests() const;
+    void clearRequests();
     // The path of a stored upload as named by requests().
     QString storedFile(const QString &stored) const;
 
