@@ -12,8 +12,6 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QJsonArray>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -65,18 +63,6 @@ QByteArray encoded(const QImage &image, const char *format, int quality) {
 QByteArray contents(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray fetch(const QString &url) {
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url)));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QByteArray body =
-        reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    delete reply;
-    return body;
 }
 
 QString clipboardText(QClipboard::Mode mode) {
@@ -178,8 +164,9 @@ private Q_SLOTS:
         QCOMPARE(clipboardText(QClipboard::Selection), link);
         QCOMPARE(message(), kCopied);
         // The short link and the direct address both serve the image.
-        QCOMPARE(fetch(link), png);
-        QCOMPARE(fetch(CustomServerUploader::toDirectLink(link, m_server.baseUrl() + "/glimra/")),
+        QCOMPARE(TestSupport::httpGet(link), png);
+        QCOMPARE(TestSupport::httpGet(
+                     CustomServerUploader::toDirectLink(link, m_server.baseUrl() + "/glimra/")),
                  png);
     }
 
@@ -351,7 +338,7 @@ private Q_SLOTS:
                 : CustomServerUploader::toDirectLink(link, Settings::instance()->customServerUrl());
         QCOMPARE(clipboardText(QClipboard::Clipboard), expected);
         QCOMPARE(clipboardText(QClipboard::Selection), expected);
-        QCOMPARE(fetch(expected), received);
+        QCOMPARE(TestSupport::httpGet(expected), received);
         QCOMPARE(message(), kCopied);
         verifyNothingStaged();
     }

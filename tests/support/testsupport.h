@@ -54,6 +54,9 @@ private:
     quint16 m_port = 0;
 };
 
+// GET of url on this process's event loop: the body, or an empty array on any error.
+QByteArray httpGet(const QString &url);
+
 // Runs xdotool with the arguments (real input through XTest on the current display); true when it
 // exited with 0.
 bool xdotool(const QStringList &arguments);
@@ -61,6 +64,11 @@ bool xdotool(const QStringList &arguments);
 // Runs a program to its end and returns its standard output; exitCode receives the exit code.
 QByteArray run(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
                int timeoutMs = 30000);
+
+// As run(), but keeps this process's events going meanwhile: needed when the program asks the X
+// server for something this process must answer (reading a selection that it owns).
+QByteArray runWithEvents(const QString &program, const QStringList &arguments,
+                         int *exitCode = nullptr, int timeoutMs = 10000);
 
 // Waits up to timeoutMs for a top-level X window whose name matches the regular expression, and
 // returns its id as xdotool prints it, or an empty text.
