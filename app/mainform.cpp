@@ -12,7 +12,8 @@
 #include <memory>
 
 MainForm::MainForm(QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint) {
+    : QWidget(parent, Qt::FramelessWindowHint)
+{
     Settings::create(this);
     if (!globalNotifier)
         globalNotifier = new Notifier(this);
@@ -21,19 +22,22 @@ MainForm::MainForm(QWidget *parent)
 
 MainForm::~MainForm() = default;
 
-bool MainForm::winEvent(MSG *message, long *) {
+bool MainForm::winEvent(MSG *message, long *)
+{
     if (message->message != WM_HOTKEY || message->wParam != 0)
         return false;
     runCaptureCycle();
     return true;
 }
 
-void MainForm::runCaptureCycle() {
+void MainForm::runCaptureCycle()
+{
     UnregisterHotkey();
     RegisterHotkey();
 }
 
-bool MainForm::confirmSend() {
+bool MainForm::confirmSend()
+{
     if (!Settings::instance()->askBeforeSend())
         return true;
     QMessageBox question(QMessageBox::Question, QStringLiteral("Glimra 2"),
@@ -42,7 +46,8 @@ bool MainForm::confirmSend() {
     return question.exec() == QMessageBox::Yes;
 }
 
-void MainForm::deliver(const QPixmap &image) {
+void MainForm::deliver(const QPixmap &image)
+{
     globalNotifier->show();
     globalNotifier->setMessage(QStringLiteral("Preparing..."));
     std::unique_ptr<IUploader> uploader(createUploader(Settings::instance()->defaultUploader()));
@@ -51,16 +56,16 @@ void MainForm::deliver(const QPixmap &image) {
     globalNotifier->closeDelayed();
 }
 
-void MainForm::Exit() {
+void MainForm::Exit()
+{
     UnregisterHotkey();
     QCoreApplication::exit(0);
 }
 
-void MainForm::UnregisterHotkey() {
-    UnregisterHotKey(winId(), 0);
-}
+void MainForm::UnregisterHotkey() { UnregisterHotKey(winId(), 0); }
 
-void MainForm::RegisterHotkey() {
+void MainForm::RegisterHotkey()
+{
     Settings *settings = Settings::instance();
     RegisterHotKey(winId(), 0, unsigned(settings->hotkeyMod()), unsigned(settings->hotkey()));
 }

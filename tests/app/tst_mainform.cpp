@@ -20,10 +20,12 @@ namespace {
 class CountingMainForm : public MainForm {
 public:
     using MainForm::MainForm;
+    // Counts instead of opening the overlay, and re-arms as a whole cycle does.
     void runCaptureCycle() override
     {
         ++cycles;
-        MainForm::runCaptureCycle();
+        UnregisterHotkey();
+        RegisterHotkey();
     }
     int cycles = 0;
 };
