@@ -143,39 +143,41 @@ bool Program::startCapture() {
     return false;
 }
 
-bool Program::selectAndSend(const QRect &selection) {
+bool Program::select(const QRect &selection) {
     const auto number = [](int value) {
         return QString::number(value);
     };
     const QPoint start = selection.topLeft();
     const QPoint end = selection.bottomRight();
     const QPoint middle = (start + end) / 2;
-    const bool dragged = TestSupport::xdotool({"mousemove",
-                                               number(start.x()),
-                                               number(start.y()),
-                                               "sleep",
-                                               "0.05",
-                                               "mousedown",
-                                               "1",
-                                               "sleep",
-                                               "0.05",
-                                               "mousemove",
-                                               number(middle.x()),
-                                               number(middle.y()),
-                                               "sleep",
-                                               "0.05",
-                                               "mousemove",
-                                               number(end.x()),
-                                               number(end.y()),
-                                               "sleep",
-                                               "0.05",
-                                               "mouseup",
-                                               "1",
-                                               "sleep",
-                                               "0.1",
-                                               "key",
-                                               "Return"});
-    return dragged;
+    return TestSupport::xdotool({"mousemove",
+                                 number(start.x()),
+                                 number(start.y()),
+                                 "sleep",
+                                 "0.05",
+                                 "mousedown",
+                                 "1",
+                                 "sleep",
+                                 "0.05",
+                                 "mousemove",
+                                 number(middle.x()),
+                                 number(middle.y()),
+                                 "sleep",
+                                 "0.05",
+                                 "mousemove",
+                                 number(end.x()),
+                                 number(end.y()),
+                                 "sleep",
+                                 "0.05",
+                                 "mouseup",
+                                 "1",
+                                 "sleep",
+                                 "0.1"});
+}
+
+bool Program::selectAndSend(const QRect &selection) {
+    return select(selection) &&
+           TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 bool Program::cancel() {

@@ -28,7 +28,9 @@ public:
     QString stagingDirectory() const;
     // Hotkey, wait for the overlay; false when it does not appear.
     bool startCapture();
-    // Drags the selection from one inclusive corner to the other and presses Return (or Esc).
+    // Drags the selection from one inclusive corner to the other.
+    bool select(const QRect &selection);
+    // select() and Return.
     bool selectAndSend(const QRect &selection);
     bool cancel();
     // True when the program shows no overlay.

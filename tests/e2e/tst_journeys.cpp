@@ -51,8 +51,7 @@ private:
     }
 
     // One capture of selection, sent with Return; the overlay must be gone afterwards.
-    static bool capture(Program &program, const QRect &selection)
-    {
+    static bool capture(Program &program, const QRect &selection) {
         if (!program.startCapture()) {
             qWarning("no overlay after the hotkey");
             return false;
