@@ -1,5 +1,6 @@
 #include "app/checksingleinstance.h"
 #include "app/mainform.h"
+#include "platform/quitsignals.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
 
     auto hiddenParent = std::make_unique<QWidget>();
     auto *mainForm = new MainForm(hiddenParent.get());
+    QuitSignals::install([mainForm] { mainForm->Exit(); });
     const int result = QApplication::exec();
     delete mainForm; // writes the settings on its way out
     return result;
