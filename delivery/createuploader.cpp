@@ -4,7 +4,8 @@
 #include "delivery/fileuploader.h"
 #include "delivery/velmaruploader.h"
 
-IUploader *createUploader(const QString &name) {
+IUploader *createUploader(const QString &name)
+{
     if (name == QLatin1String("Save to file"))
         return new FileUploader;
     if (name == QLatin1String("Upload to Velmar"))

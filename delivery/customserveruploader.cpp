@@ -8,7 +8,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
-bool CustomServerUploader::upload(const QPixmap &image) {
+bool CustomServerUploader::upload(const QPixmap &image)
+{
     Settings *settings = Settings::instance();
     ImageSaver saver;
     saver.setQuality(int(settings->customServerQuality()));
@@ -25,7 +26,8 @@ bool CustomServerUploader::upload(const QPixmap &image) {
     return sent;
 }
 
-void CustomServerUploader::applyDirectLink() {
+void CustomServerUploader::applyDirectLink()
+{
     Settings *settings = Settings::instance();
     if (!settings->customServerDirectLink())
         return;
@@ -40,7 +42,8 @@ void CustomServerUploader::applyDirectLink() {
     clipboard->setText(direct, QClipboard::Selection);
 }
 
-QString CustomServerUploader::toDirectLink(const QString &link, const QString &serverUrl) {
+QString CustomServerUploader::toDirectLink(const QString &link, const QString &serverUrl)
+{
     // \z rather than $: a name followed by a line break is no direct link.
     static const QRegularExpression pattern(
         QStringLiteral("/pp([0-9]{1})([0-9]{2})([0-9]{2})([0-9]{2})([0-9a-z]{6})\\z"));

@@ -4,7 +4,8 @@
 #include "delivery/imagesaver.h"
 #include "delivery/notifier.h"
 
-bool FileUploader::upload(const QPixmap &image) {
+bool FileUploader::upload(const QPixmap &image)
+{
     Settings *settings = Settings::instance();
     const QString directory = settings->saveToFilePath();
     if (directory == QLatin1String("choose")) {

@@ -19,7 +19,8 @@ constexpr int kMaxAttempts = 1000;
 class ColourTable {
 public:
     // The index of colour, added when new; -1 when a 256th colour would be needed.
-    int indexOf(QRgb colour) {
+    int indexOf(QRgb colour)
+    {
         quint32 slot = (colour * 2654435761u) >> 23;
         while (m_used[slot]) {
             if (m_keys[slot] == colour)
@@ -46,11 +47,10 @@ private:
 
 } // namespace
 
-bool ImageSaver::save(const QPixmap &image) {
-    return save(image.toImage());
-}
+bool ImageSaver::save(const QPixmap &image) { return save(image.toImage()); }
 
-bool ImageSaver::save(const QImage &image) {
+bool ImageSaver::save(const QImage &image)
+{
     m_filePath.clear();
     const QImage indexed = exactIndexed(image);
     m_format = indexed.isNull() ? QStringLiteral("jpg") : QStringLiteral("png");
@@ -60,12 +60,14 @@ bool ImageSaver::save(const QImage &image) {
     return write(directory, image, indexed);
 }
 
-void ImageSaver::remove() {
+void ImageSaver::remove()
+{
     if (!m_filePath.isEmpty())
         QFile::remove(m_filePath);
 }
 
-QString ImageSaver::targetDirectory() const {
+QString ImageSaver::targetDirectory() const
+{
     // Staged captures may show anything on screen: keep them where other users cannot look or
     // plant links.
     if (m_directory.isEmpty())
@@ -74,7 +76,8 @@ QString ImageSaver::targetDirectory() const {
     return m_directory;
 }
 
-bool ImageSaver::write(const QString &directory, const QImage &image, const QImage &indexed) {
+bool ImageSaver::write(const QString &directory, const QImage &image, const QImage &indexed)
+{
     const bool staging = m_directory.isEmpty();
     const QString prefix =
         directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
@@ -106,7 +109,8 @@ bool ImageSaver::write(const QString &directory, const QImage &image, const QIma
     return false;
 }
 
-qint64 ImageSaver::nextNumber(const QString &directory) {
+qint64 ImageSaver::nextNumber(const QString &directory)
+{
     qint64 highest = 0;
     const QFileInfoList entries = QDir(directory).entryInfoList();
     for (const QFileInfo &entry : entries) {
@@ -116,7 +120,8 @@ qint64 ImageSaver::nextNumber(const QString &directory) {
     return highest + 1;
 }
 
-QImage ImageSaver::exactIndexed(const QImage &source) {
+QImage ImageSaver::exactIndexed(const QImage &source)
+{
     const bool alpha = source.hasAlphaChannel();
     const QImage image =
         source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

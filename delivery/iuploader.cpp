@@ -15,23 +15,25 @@
 
 namespace {
 
-int defaultStallTimeout() {
+int defaultStallTimeout()
+{
     const int seconds = qEnvironmentVariableIntValue("GLIMRA_UPLOAD_STALL_SECONDS");
     return (seconds > 0 ? seconds : 30) * 1000;
 }
 
-QString failedText() {
-    return QStringLiteral("Error: upload failed!");
-}
+QString failedText() { return QStringLiteral("Error: upload failed!"); }
 
 } // namespace
 
 IUploader::IUploader()
-    : m_stallTimeoutMs(defaultStallTimeout()) {}
+    : m_stallTimeoutMs(defaultStallTimeout())
+{
+}
 
 IUploader::~IUploader() = default;
 
-bool IUploader::uploadFile(const QString &url, const QString &filePath) {
+bool IUploader::uploadFile(const QString &url, const QString &filePath)
+{
     uploadFailed = true;
     auto *manager = new QNetworkAccessManager(this);
 
@@ -77,7 +79,8 @@ bool IUploader::uploadFile(const QString &url, const QString &filePath) {
     return !uploadFailed;
 }
 
-void IUploader::replyFinished(QNetworkReply *reply) {
+void IUploader::replyFinished(QNetworkReply *reply)
+{
     if (reply->error() != QNetworkReply::NoError) {
         showDeliveryMessage(failedText());
     } else {
@@ -100,11 +103,13 @@ void IUploader::replyFinished(QNetworkReply *reply) {
     reply->deleteLater();
 }
 
-void IUploader::uploadProgress(qint64 bytesSent, qint64 bytesTotal) {
+void IUploader::uploadProgress(qint64 bytesSent, qint64 bytesTotal)
+{
     showDeliveryMessage(progressText(bytesSent, bytesTotal));
 }
 
-QString IUploader::progressText(qint64 bytesSent, qint64 bytesTotal) {
+QString IUploader::progressText(qint64 bytesSent, qint64 bytesTotal)
+{
     if (bytesTotal <= 0)
         return QStringLiteral("Uploading...");
     const float percent = float(double(bytesSent) * 100.0 / double(bytesTotal));

@@ -8,11 +8,10 @@ namespace {
 constexpr char kBoundary[] = "---- asdfljkhaslkjghdjkb";
 }
 
-QByteArray contentType() {
-    return QByteArray("multipart/form-data; boundary=") + kBoundary;
-}
+QByteArray contentType() { return QByteArray("multipart/form-data; boundary=") + kBoundary; }
 
-QByteArray body(const QString &fileName, const QByteArray &content) {
+QByteArray body(const QString &fileName, const QByteArray &content)
+{
     const QByteArray delimiter = QByteArray("--") + kBoundary + "\r\n";
     const bool jpeg = QFileInfo(fileName).suffix() == QLatin1String("jpg");
     QByteArray result;

@@ -9,14 +9,16 @@
 
 Notifier *globalNotifier = nullptr;
 
-void showDeliveryMessage(const QString &text) {
+void showDeliveryMessage(const QString &text)
+{
     if (globalNotifier)
         globalNotifier->setMessage(text);
 }
 
 Notifier::Notifier(QWidget *parent)
     : QDialog(parent)
-    , closeTimer(new QTimer(this)) {
+    , closeTimer(new QTimer(this))
+{
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowStaysOnTopHint);
     // A status popup must not take the keyboard from whatever the user is doing.
@@ -53,30 +55,24 @@ Notifier::Notifier(QWidget *parent)
     hide();
 }
 
-Notifier::~Notifier() {
+Notifier::~Notifier()
+{
     if (globalNotifier == this)
         globalNotifier = nullptr;
 }
 
-void Notifier::setMessage(const QString &text) {
+void Notifier::setMessage(const QString &text)
+{
     // A delivery that is still reporting must not vanish under an earlier cycle's close.
     closeTimer->stop();
     messageLabel->setText(text);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-QString Notifier::message() const {
-    return messageLabel->text();
-}
+QString Notifier::message() const { return messageLabel->text(); }
 
-void Notifier::closeDelayed() {
-    closeTimer->start(delay);
-}
+void Notifier::closeDelayed() { closeTimer->start(delay); }
 
-void Notifier::mousePressEvent(QMouseEvent *) {
-    hide();
-}
+void Notifier::mousePressEvent(QMouseEvent *) { hide(); }
 
-void Notifier::exit() {
-    hide();
-}
+void Notifier::exit() { hide(); }

@@ -1,6 +1,7 @@
 #include "delivery/notifierplacement.h"
 
-QPoint notifierPosition(const QRect &workArea, const QRect &screen) {
+QPoint notifierPosition(const QRect &workArea, const QRect &screen)
+{
     // Right and bottom are taken one past the last pixel, as the desktop reports them.
     const int left = workArea.x();
     const int top = workArea.y();

@@ -4,7 +4,8 @@
 #include "delivery/imagesaver.h"
 #include "delivery/notifier.h"
 
-bool VelmarUploader::upload(const QPixmap &image) {
+bool VelmarUploader::upload(const QPixmap &image)
+{
     ImageSaver saver;
     saver.setQuality(85);
     if (!saver.save(image)) {
@@ -16,6 +17,4 @@ bool VelmarUploader::upload(const QPixmap &image) {
     return sent;
 }
 
-QString VelmarUploader::endpoint() {
-    return serviceBaseUrl() + QStringLiteral("/glimra/put.php");
-}
+QString VelmarUploader::endpoint() { return serviceBaseUrl() + QStringLiteral("/glimra/put.php"); }

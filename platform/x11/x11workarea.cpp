@@ -16,7 +16,8 @@ struct FreeDeleter {
     void operator()(void *pointer) const { std::free(pointer); }
 };
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
@@ -25,7 +26,8 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
 }
 
 // The CARDINAL values of a root window property; empty when it is missing.
-QList<quint32> rootCardinals(const char *name, uint32_t maxValues) {
+QList<quint32> rootCardinals(const char *name, uint32_t maxValues)
+{
     xcb_connection_t *connection = X11Connection::connection();
     const xcb_atom_t property = connection ? atom(connection, name) : xcb_atom_t(XCB_ATOM_NONE);
     if (property == XCB_ATOM_NONE)
@@ -48,12 +50,14 @@ QList<quint32> rootCardinals(const char *name, uint32_t maxValues) {
 
 namespace WorkArea {
 
-QRect primaryScreen() {
+QRect primaryScreen()
+{
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect();
 }
 
-QRect primaryWorkArea() {
+QRect primaryWorkArea()
+{
     const QRect screen = primaryScreen();
     // _NET_WORKAREA holds x, y, width, height per virtual desktop, in device pixels, over the
     // whole root window; the primary screen's share of the current desktop's entry is ours.

@@ -25,7 +25,8 @@ constexpr int kHeight = 2160;
 constexpr int kRuns = 5;
 
 // Smooth light and colour with sensor-like noise: every pixel differs from its neighbours.
-QImage photoLike() {
+QImage photoLike()
+{
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QRandomGenerator random(1);
     for (int y = 0; y < kHeight; ++y) {
@@ -44,7 +45,8 @@ QImage photoLike() {
 }
 
 // A desktop of windows, bars and lines in a few dozen colours, as a flat screenshot looks.
-QImage flat() {
+QImage flat()
+{
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     image.fill(QColor(0x2e, 0x34, 0x40));
     QPainter painter(&image);
@@ -70,7 +72,8 @@ QImage flat() {
     return image;
 }
 
-double median(const std::function<void()> &work) {
+double median(const std::function<void()> &work)
+{
     QList<double> times;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer clock;
@@ -82,18 +85,18 @@ double median(const std::function<void()> &work) {
     return times[kRuns / 2];
 }
 
-void writeFile(const QString &path, const QImage &image, const char *format, int quality) {
+void writeFile(const QString &path, const QImage &image, const char *format, int quality)
+{
     QFile::remove(path);
     QImageWriter writer(path, format);
     writer.setQuality(quality);
     writer.write(image);
 }
 
-qint64 sizeOf(const QString &path) {
-    return QFileInfo(path).size();
-}
+qint64 sizeOf(const QString &path) { return QFileInfo(path).size(); }
 
-void measure(const char *name, const QImage &image, const QString &dir) {
+void measure(const char *name, const QImage &image, const QString &dir)
+{
     const QPixmap pixmap = QPixmap::fromImage(image);
     QString staged;
     QString format;
@@ -133,7 +136,8 @@ void measure(const char *name, const QImage &image, const QString &dir) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     std::printf("median of %d runs each\n", kRuns);

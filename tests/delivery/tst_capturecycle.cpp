@@ -20,7 +20,8 @@ struct BoxAnswer {
     bool question = false;
 };
 
-void answerNextBox(int key, BoxAnswer *seen) {
+void answerNextBox(int key, BoxAnswer *seen)
+{
     QTimer::singleShot(50, [key, seen] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box) {
@@ -45,7 +46,8 @@ private:
     MainForm *m_form = nullptr;
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         m_home = std::make_unique<TestSupport::ScopedHome>();
         QDir().mkpath(QFileInfo(m_home->settingsFile()).path());
         QFile file(m_home->settingsFile());
@@ -56,19 +58,22 @@ private Q_SLOTS:
         m_form = new MainForm(m_parent.get());
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         delete m_form;
         m_parent.reset();
         m_home.reset();
     }
 
-    void popupBelongsToTheMainWindow() {
+    void popupBelongsToTheMainWindow()
+    {
         QVERIFY(globalNotifier);
         QCOMPARE(globalNotifier->parent(), m_form);
         QVERIFY(!globalNotifier->isVisible());
     }
 
-    void confirmation_data() {
+    void confirmation_data()
+    {
         QTest::addColumn<bool>("ask");
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("confirmed");
@@ -78,7 +83,8 @@ private Q_SLOTS:
         QTest::newRow("N answers no") << true << int(Qt::Key_N) << false;
     }
 
-    void confirmation() {
+    void confirmation()
+    {
         QFETCH(bool, ask);
         QFETCH(int, key);
         QFETCH(bool, confirmed);
@@ -96,7 +102,8 @@ private Q_SLOTS:
 
     // An uploader name that matches none falls back to the file saver; the popup reports and
     // hides itself about two seconds after delivery.
-    void deliveryShowsTheOutcomeThenHides() {
+    void deliveryShowsTheOutcomeThenHides()
+    {
         QTemporaryDir shots;
         Settings::instance()->setDefaultUploader(QStringLiteral("Upload somewhere"));
         Settings::instance()->setSaveToFilePath(shots.path());

@@ -16,14 +16,16 @@
 namespace {
 
 // An opaque image of exactly `colours` distinct colours.
-QImage imageWithColours(int colours) {
+QImage imageWithColours(int colours)
+{
     QImage image(64, 32, QImage::Format_RGB32);
     for (int i = 0; i < image.width() * image.height(); ++i)
         image.setPixel(i % 64, i / 64, qRgb((i % colours) * 3 % 256, (i % colours) / 3, 7));
     return image;
 }
 
-QImage photoLike(int width = 320, int height = 200) {
+QImage photoLike(int width = 320, int height = 200)
+{
     QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(42);
     for (int y = 0; y < height; ++y)
@@ -32,7 +34,8 @@ QImage photoLike(int width = 320, int height = 200) {
     return image;
 }
 
-QByteArray encoded(const QImage &image, const char *format, int quality) {
+QByteArray encoded(const QImage &image, const char *format, int quality)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -42,17 +45,20 @@ QByteArray encoded(const QImage &image, const char *format, int quality) {
     return bytes;
 }
 
-QByteArray contents(const QString &path) {
+QByteArray contents(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void touch(const QString &path) {
+void touch(const QString &path)
+{
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
-mode_t modeOf(const QString &path) {
+mode_t modeOf(const QString &path)
+{
     struct stat info {};
     ::lstat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
@@ -68,7 +74,8 @@ private:
     QByteArray m_savedTmpdir;
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         // Staging goes below the system temporary directory: keep it in the test's own.
         m_savedTmpdir = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
@@ -76,7 +83,8 @@ private Q_SLOTS:
 
     void cleanupTestCase() { qputenv("TMPDIR", m_savedTmpdir); }
 
-    void numbering_data() {
+    void numbering_data()
+    {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("directories");
         QTest::addColumn<qint64>("next");
@@ -89,7 +97,8 @@ private Q_SLOTS:
             << QStringList{"2147483647.png"} << QStringList() << qint64(2147483648LL);
     }
 
-    void numbering() {
+    void numbering()
+    {
         QFETCH(QStringList, files);
         QFETCH(QStringList, directories);
         QFETCH(qint64, next);
@@ -106,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(saver.filePath(), dir.path() + QStringLiteral("/%1.png").arg(next));
     }
 
-    void formatFollowsColourCount_data() {
+    void formatFollowsColourCount_data()
+    {
         QTest::addColumn<QImage>("image");
         QTest::addColumn<QString>("format");
         QTest::newRow("one colour") << imageWithColours(1) << "png";
@@ -120,7 +130,8 @@ private Q_SLOTS:
 
     // The PNG is a palette of the image's own colours with every pixel kept; the JPEG is the
     // plain encode of the image at the saver's quality.
-    void formatFollowsColourCount() {
+    void formatFollowsColourCount()
+    {
         QFETCH(QImage, image);
         QFETCH(QString, format);
         QTemporaryDir dir;
@@ -144,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(written.colorCount(), reference.colorCount());
     }
 
-    void stagingIsPrivate() {
+    void stagingIsPrivate()
+    {
         ImageSaver saver;
         QVERIFY(saver.save(imageWithColours(4)));
         const QString staged = saver.filePath();
@@ -157,7 +169,8 @@ private Q_SLOTS:
         saver.remove(); // a second removal is harmless
     }
 
-    void stagingRefusesAPlantedLink() {
+    void stagingRefusesAPlantedLink()
+    {
         QTemporaryDir elsewhere;
         QTemporaryDir tmp;
         const QByteArray saved = qgetenv("TMPDIR");
@@ -173,7 +186,8 @@ private Q_SLOTS:
 
     // Whatever sits at the chosen number by the time of writing is stepped over, never replaced
     // or followed.
-    void takenNumbersAreSkipped() {
+    void takenNumbersAreSkipped()
+    {
         QTemporaryDir dir;
         QTemporaryDir elsewhere;
         touch(dir.filePath(QStringLiteral("1.png")));
@@ -188,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(contents(dir.filePath(QStringLiteral("1.png"))), QByteArray());
     }
 
-    void missingDirectoryIsCreatedAndUnusableOneFails() {
+    void missingDirectoryIsCreatedAndUnusableOneFails()
+    {
         QTemporaryDir dir;
         ImageSaver saver;
         saver.setDirectory(dir.filePath(QStringLiteral("a/b")));

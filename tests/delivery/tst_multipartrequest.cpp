@@ -6,7 +6,8 @@ class TestMultipartRequest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void bodyIsExact() {
+    void bodyIsExact()
+    {
         const QByteArray content("\xff\xd8\x00\r\n\xff\xd9", 7); // a NUL and a line break inside
         const QByteArray expected = "------ asdfljkhaslkjghdjkb\r\n"
                                     "Content-Disposition: form-data; name=\"action\"\r\n\r\n"
@@ -21,7 +22,8 @@ private Q_SLOTS:
                  QByteArray("multipart/form-data; boundary=---- asdfljkhaslkjghdjkb"));
     }
 
-    void lengthAndTypeBySuffix_data() {
+    void lengthAndTypeBySuffix_data()
+    {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("length");
@@ -33,7 +35,8 @@ private Q_SLOTS:
         QTest::newRow("no suffix") << "shot" << 1 << 236 << QByteArray("image/png");
     }
 
-    void lengthAndTypeBySuffix() {
+    void lengthAndTypeBySuffix()
+    {
         QFETCH(QString, fileName);
         QFETCH(int, size);
         QFETCH(int, length);

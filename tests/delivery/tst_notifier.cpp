@@ -9,7 +9,8 @@ class TestNotifier : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void placement_data() {
+    void placement_data()
+    {
         QTest::addColumn<QRect>("workArea");
         QTest::addColumn<QPoint>("position");
         // Work areas as left, top, right, bottom with right and bottom one past the edge.
@@ -23,13 +24,15 @@ private Q_SLOTS:
         QTest::newRow("no panel") << area(0, 0, 1920, 1080) << QPoint(1710, 1020);
     }
 
-    void placement() {
+    void placement()
+    {
         QFETCH(QRect, workArea);
         QFETCH(QPoint, position);
         QCOMPARE(notifierPosition(workArea, QRect(0, 0, 1920, 1080)), position);
     }
 
-    void looksAndPlacesItself() {
+    void looksAndPlacesItself()
+    {
         Notifier notifier(nullptr);
         QVERIFY(!notifier.isVisible());
         QCOMPARE(notifier.geometry(),
@@ -48,7 +51,8 @@ private Q_SLOTS:
     }
 
     // Paths and server replies may look like markup; they are shown as they are.
-    void textIsPlain() {
+    void textIsPlain()
+    {
         Notifier notifier(nullptr);
         notifier.show();
         QVERIFY(QTest::qWaitForWindowExposed(&notifier));
@@ -59,7 +63,8 @@ private Q_SLOTS:
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
-    void closesAfterTheDelayOrOnAClick() {
+    void closesAfterTheDelayOrOnAClick()
+    {
         Notifier notifier(nullptr);
         notifier.show();
         notifier.setMessage(QStringLiteral("Your link is copied to clipboard"));
@@ -77,7 +82,8 @@ private Q_SLOTS:
     }
 
     // A popup shown again for the next delivery is not hidden by the previous one's close.
-    void newMessageCancelsAPendingClose() {
+    void newMessageCancelsAPendingClose()
+    {
         Notifier notifier(nullptr);
         notifier.show();
         notifier.closeDelayed();
@@ -87,7 +93,8 @@ private Q_SLOTS:
         QVERIFY(notifier.isVisible());
     }
 
-    void globalPointerGoesWithThePopup() {
+    void globalPointerGoesWithThePopup()
+    {
         globalNotifier = new Notifier(nullptr);
         delete globalNotifier;
         QCOMPARE(globalNotifier, nullptr);

@@ -32,7 +32,8 @@ public:
     bool upload(const QPixmap &) override { return false; }
 };
 
-QImage flatImage() {
+QImage flatImage()
+{
     QImage image(300, 200, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -41,7 +42,8 @@ QImage flatImage() {
     return image;
 }
 
-QImage photoImage() {
+QImage photoImage()
+{
     QImage image(300, 200, QImage::Format_RGB32);
     QRandomGenerator random(7);
     for (int y = 0; y < image.height(); ++y)
@@ -50,7 +52,8 @@ QImage photoImage() {
     return image;
 }
 
-QByteArray encoded(const QImage &image, const char *format, int quality) {
+QByteArray encoded(const QImage &image, const char *format, int quality)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -60,14 +63,13 @@ QByteArray encoded(const QImage &image, const char *format, int quality) {
     return bytes;
 }
 
-QByteArray contents(const QString &path) {
+QByteArray contents(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString clipboardText(QClipboard::Mode mode) {
-    return QGuiApplication::clipboard()->text(mode);
-}
+QString clipboardText(QClipboard::Mode mode) { return QGuiApplication::clipboard()->text(mode); }
 
 } // namespace
 
@@ -81,13 +83,15 @@ private:
     std::unique_ptr<QObject> m_settingsOwner;
     std::unique_ptr<Notifier> m_notifier;
 
-    QString stagingDir() const {
+    QString stagingDir() const
+    {
         return m_tmp.path() + QStringLiteral("/glimra-%1").arg(::geteuid());
     }
     QString putUrl() const { return m_server.baseUrl() + QStringLiteral("/glimra/put.php"); }
     QString message() const { return m_notifier->message(); }
 
-    QString writeFile(const QString &name, const QByteArray &data) {
+    QString writeFile(const QString &name, const QByteArray &data)
+    {
         const QString path = m_tmp.filePath(name);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
@@ -95,13 +99,15 @@ private:
         return path;
     }
 
-    void verifyNothingStaged() const {
+    void verifyNothingStaged() const
+    {
         QVERIFY2(QDir(stagingDir()).isEmpty(),
                  qPrintable(QDir(stagingDir()).entryList().join(' ')));
     }
 
     // The one upload the server stored, and its bytes.
-    QByteArray storedUpload(QJsonObject *request = nullptr) const {
+    QByteArray storedUpload(QJsonObject *request = nullptr) const
+    {
         const QList<QJsonObject> requests = m_server.requests();
         if (requests.size() != 1)
             return {};
@@ -111,13 +117,15 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY(m_server.isRunning());
         qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
         qputenv("GLIMRA_SERVICE_URL", m_server.baseUrl().toUtf8());
     }
 
-    void init() {
+    void init()
+    {
         m_home = std::make_unique<TestSupport::ScopedHome>();
         m_settingsOwner = std::make_unique<QObject>();
         Settings::create(m_settingsOwner.get());
@@ -134,14 +142,16 @@ private Q_SLOTS:
         m_server.clearRequests();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         m_server.setReply({});
         m_notifier.reset();
         m_settingsOwner.reset();
         m_home.reset();
     }
 
-    void formGoesOutAndLinkComesBack() {
+    void formGoesOutAndLinkComesBack()
+    {
         const QByteArray png = encoded(flatImage(), "png", -1);
         const QString path = writeFile(QStringLiteral("1.png"), png);
         FormUploader uploader;
@@ -170,7 +180,8 @@ private Q_SLOTS:
                  png);
     }
 
-    void replies_data() {
+    void replies_data()
+    {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("sent");
         QTest::addColumn<QString>("shown");
@@ -191,7 +202,8 @@ private Q_SLOTS:
         QTest::newRow("server hangs") << QByteArray("hang") << false << kFailed << kUnchanged;
     }
 
-    void replies() {
+    void replies()
+    {
         QFETCH(QByteArray, reply);
         QFETCH(bool, sent);
         QFETCH(QString, shown);
@@ -212,7 +224,8 @@ private Q_SLOTS:
         QCOMPARE(clipboardText(QClipboard::Selection), clipboard);
     }
 
-    void unreadableFileSendsNothing() {
+    void unreadableFileSendsNothing()
+    {
         FormUploader uploader;
         QVERIFY(!uploader.uploadFile(putUrl(), m_tmp.filePath(QStringLiteral("missing.png"))));
         QCOMPARE(message(), kFailed);
@@ -221,7 +234,8 @@ private Q_SLOTS:
         QVERIFY(m_server.requests().isEmpty());
     }
 
-    void progressText_data() {
+    void progressText_data()
+    {
         QTest::addColumn<qint64>("sent");
         QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("text");
@@ -233,14 +247,16 @@ private Q_SLOTS:
         QTest::newRow("total unknown") << qint64(300) << qint64(-1) << "Uploading...";
     }
 
-    void progressText() {
+    void progressText()
+    {
         QFETCH(qint64, sent);
         QFETCH(qint64, total);
         QFETCH(QString, text);
         QCOMPARE(IUploader::progressText(sent, total), text);
     }
 
-    void uploaderByName_data() {
+    void uploaderByName_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
         QTest::newRow("file") << "Save to file"
@@ -257,7 +273,8 @@ private Q_SLOTS:
                                << "file";
     }
 
-    void uploaderByName() {
+    void uploaderByName()
+    {
         QFETCH(QString, name);
         QFETCH(QString, kind);
         std::unique_ptr<IUploader> uploader(createUploader(name));
@@ -270,7 +287,8 @@ private Q_SLOTS:
         QCOMPARE(actual, kind);
     }
 
-    void directLink_data() {
+    void directLink_data()
+    {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("direct");
@@ -291,7 +309,8 @@ private Q_SLOTS:
         QTest::newRow("name too short") << "http://s/pp1311212abc12" << server << "";
     }
 
-    void directLink() {
+    void directLink()
+    {
         QFETCH(QString, link);
         QFETCH(QString, server);
         QFETCH(QString, direct);
@@ -300,7 +319,8 @@ private Q_SLOTS:
 
     // The service takes PNG or JPEG at 85 whatever the settings say; the custom server follows
     // its own quality; neither leaves a staged file.
-    void networkUploaders_data() {
+    void networkUploaders_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QImage>("image");
         QTest::addColumn<QByteArray>("stored");
@@ -311,7 +331,8 @@ private Q_SLOTS:
             << "Upload to custom server" << photoImage() << encoded(photoImage(), "jpg", 40);
     }
 
-    void networkUploaders() {
+    void networkUploaders()
+    {
         QFETCH(QString, name);
         QFETCH(QImage, image);
         QFETCH(QByteArray, stored);
@@ -343,7 +364,8 @@ private Q_SLOTS:
         verifyNothingStaged();
     }
 
-    void customServerKeepsTheLinkWhenAsked() {
+    void customServerKeepsTheLinkWhenAsked()
+    {
         Settings::instance()->setCustomServerDirectLink(false);
         CustomServerUploader uploader;
         QVERIFY(uploader.upload(QPixmap::fromImage(flatImage())));
@@ -351,13 +373,15 @@ private Q_SLOTS:
                  m_server.requests().value(0).value("link").toString());
     }
 
-    void failedUploadsLeaveNothing_data() {
+    void failedUploadsLeaveNothing_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::newRow("service") << "Upload to Velmar";
         QTest::newRow("custom") << "Upload to custom server";
     }
 
-    void failedUploadsLeaveNothing() {
+    void failedUploadsLeaveNothing()
+    {
         QFETCH(QString, name);
         Settings::instance()->setCustomServerDirectLink(true);
         m_server.setReply("status500");
@@ -381,7 +405,8 @@ private Q_SLOTS:
         QCOMPARE(m_server.requests().size(), 0);
     }
 
-    void fileSaver_data() {
+    void fileSaver_data()
+    {
         QTest::addColumn<QString>("directory"); // relative to a fresh folder; "choose" as it stands
         QTest::addColumn<QString>("file");      // expected, relative to the same folder
         QTest::addColumn<QString>("shown");     // "Saved to " + file when empty
@@ -399,7 +424,8 @@ private Q_SLOTS:
                                                   << "";
     }
 
-    void fileSaver() {
+    void fileSaver()
+    {
         QFETCH(QString, directory);
         QFETCH(QString, file);
         QFETCH(QString, shown);

@@ -20,11 +20,13 @@ namespace Journey {
 
 namespace {
 
-QStringList lines(const QByteArray &output) {
+QStringList lines(const QByteArray &output)
+{
     return QString::fromLatin1(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void settle(int ms) {
+void settle(int ms)
+{
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -32,7 +34,8 @@ void settle(int ms) {
 
 } // namespace
 
-QWidget *showBackdrop(QImage *picture) {
+QWidget *showBackdrop(QImage *picture)
+{
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QImage image(screen.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -65,7 +68,8 @@ QWidget *showBackdrop(QImage *picture) {
     return label;
 }
 
-Program::Program(const QList<QPair<QString, QString>> &environment) {
+Program::Program(const QList<QPair<QString, QString>> &environment)
+{
     QDir().mkpath(m_tmp.path() + QStringLiteral("/runtime"));
     QFile::setPermissions(m_tmp.path() + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -94,7 +98,8 @@ Program::Program(const QList<QPair<QString, QString>> &environment) {
     }
 }
 
-Program::~Program() {
+Program::~Program()
+{
     m_process.terminate();
     if (!m_process.waitForFinished(5000)) {
         m_process.kill();
@@ -102,11 +107,13 @@ Program::~Program() {
     }
 }
 
-QString Program::stagingDirectory() const {
+QString Program::stagingDirectory() const
+{
     return m_tmp.path() + QStringLiteral("/glimra-%1").arg(::geteuid());
 }
 
-QString Program::visibleWindowOfSize(const QSize &size) const {
+QString Program::visibleWindowOfSize(const QSize &size) const
+{
     const QByteArray found = TestSupport::run(
         QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                     QStringLiteral("--pid"), QString::number(pid())});
@@ -121,15 +128,15 @@ QString Program::visibleWindowOfSize(const QSize &size) const {
     return {};
 }
 
-QString Program::overlayWindow() const {
+QString Program::overlayWindow() const
+{
     return visibleWindowOfSize(QGuiApplication::primaryScreen()->geometry().size());
 }
 
-bool Program::popupVisible() const {
-    return !visibleWindowOfSize(QSize(200, 50)).isEmpty();
-}
+bool Program::popupVisible() const { return !visibleWindowOfSize(QSize(200, 50)).isEmpty(); }
 
-bool Program::startCapture() {
+bool Program::startCapture()
+{
     if (!TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+Print")}))
         return false;
     QDeadlineTimer deadline(10000);
@@ -143,7 +150,8 @@ bool Program::startCapture() {
     return false;
 }
 
-bool Program::select(const QRect &selection) {
+bool Program::select(const QRect &selection)
+{
     const auto number = [](int value) {
         return QString::number(value);
     };
@@ -175,17 +183,20 @@ bool Program::select(const QRect &selection) {
                                  "0.1"});
 }
 
-bool Program::selectAndSend(const QRect &selection) {
+bool Program::selectAndSend(const QRect &selection)
+{
     return select(selection) &&
            TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
-bool Program::cancel() {
+bool Program::cancel()
+{
     return TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}) &&
            waitForOverlayGone();
 }
 
-bool Program::waitForOverlayGone() {
+bool Program::waitForOverlayGone()
+{
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         if (overlayWindow().isEmpty()) {
@@ -197,7 +208,8 @@ bool Program::waitForOverlayGone() {
     return false;
 }
 
-void writeSettings(const QByteArray &lines) {
+void writeSettings(const QByteArray &lines)
+{
     const QString path = QDir::homePath() + QStringLiteral("/Application Data/Glimra/glimra.ini");
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -207,18 +219,21 @@ void writeSettings(const QByteArray &lines) {
         lines);
 }
 
-QString clipboardText(const QString &selection) {
+QString clipboardText(const QString &selection)
+{
     return QString::fromUtf8(TestSupport::runWithEvents(
         QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), selection}));
 }
 
-void setClipboards(const QString &text) {
+void setClipboards(const QString &text)
+{
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
     QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
     settle(50);
 }
 
-bool waitForPopup(const QString &text, int timeoutMs) {
+bool waitForPopup(const QString &text, int timeoutMs)
+{
     Notifier reference(nullptr);
     reference.setMessage(text);
     const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -237,7 +252,8 @@ bool waitForPopup(const QString &text, int timeoutMs) {
     return false;
 }
 
-double meanDifference(const QImage &a, const QImage &b) {
+double meanDifference(const QImage &a, const QImage &b)
+{
     if (a.size() != b.size() || a.isNull())
         return -1;
     const QImage x = a.convertToFormat(QImage::Format_RGB32);

@@ -15,7 +15,8 @@
 #include <cstdio>
 #include <memory>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QApplication app(argc, argv);
     const int runs = 5;
     TestSupport::ScopedHome home;

@@ -25,12 +25,14 @@ const QRect kFlat(100, 100, 300, 200);
 const QRect kFlatOther(30, 280, 500, 300);
 const QRect kPhoto(1100, 200, 400, 300);
 
-QByteArray contents(const QString &path) {
+QByteArray contents(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool nothingStaged(const Program &program) {
+bool nothingStaged(const Program &program)
+{
     const QDir staging(program.stagingDirectory());
     return !staging.exists() || staging.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
@@ -46,12 +48,14 @@ private:
     std::unique_ptr<TestSupport::ScopedHome> m_home;
     TestSupport::PhpServer m_server;
 
-    QList<QPair<QString, QString>> serviceAt(const QString &url) const {
+    QList<QPair<QString, QString>> serviceAt(const QString &url) const
+    {
         return {{QStringLiteral("GLIMRA_SERVICE_URL"), url}};
     }
 
     // One capture of selection, sent with Return; the overlay must be gone afterwards.
-    static bool capture(Program &program, const QRect &selection) {
+    static bool capture(Program &program, const QRect &selection)
+    {
         if (!program.startCapture()) {
             qWarning("no overlay after the hotkey");
             return false;
@@ -60,7 +64,8 @@ private:
     }
 
     // The image a server stored for the only upload, with the request it came in.
-    QImage onlyUpload(QJsonObject *request) {
+    QImage onlyUpload(QJsonObject *request)
+    {
         [&] {
             QTRY_COMPARE(m_server.requests().size(), 1);
         }();
@@ -69,24 +74,28 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY(m_server.isRunning());
         m_backdrop.reset(Journey::showBackdrop(&m_picture));
     }
 
-    void init() {
+    void init()
+    {
         m_home = std::make_unique<TestSupport::ScopedHome>();
         m_server.setReply({});
         m_server.clearRequests();
         Journey::setClipboards(kBefore);
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         m_server.setReply({});
         m_home.reset();
     }
 
-    void saveToFileNumbersEachCapture() {
+    void saveToFileNumbersEachCapture()
+    {
         QTemporaryDir shots;
         const QString directory = shots.filePath(QStringLiteral("new folder"));
         writeSettings("DefaultUploader=Save to file\nSaveToFilePath=" + directory.toUtf8() +
@@ -117,7 +126,8 @@ private Q_SLOTS:
         QCOMPARE(clipboardText("clipboard"), kBefore);
     }
 
-    void uploadToTheServiceCopiesTheLink() {
+    void uploadToTheServiceCopiesTheLink()
+    {
         writeSettings("DefaultUploader=Upload to Velmar\n");
         Program glimra(serviceAt(m_server.baseUrl()));
         QVERIFY(glimra.isReady());
@@ -141,7 +151,8 @@ private Q_SLOTS:
         QVERIFY(nothingStaged(glimra));
     }
 
-    void customServerGivesTheDirectAddress() {
+    void customServerGivesTheDirectAddress()
+    {
         const QString serverUrl = m_server.baseUrl() + QStringLiteral("/glimra/");
         writeSettings("DefaultUploader=Upload to custom server\nCustomServerUrl=" +
                       serverUrl.toUtf8() + "\nCustomServerDirectLink=true\n");
@@ -164,7 +175,8 @@ private Q_SLOTS:
         QVERIFY(nothingStaged(glimra));
     }
 
-    void failuresSayWhatWentWrong_data() {
+    void failuresSayWhatWentWrong_data()
+    {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message");
@@ -182,7 +194,8 @@ private Q_SLOTS:
             << QStringLiteral("Choose directory in options.");
     }
 
-    void failuresSayWhatWentWrong() {
+    void failuresSayWhatWentWrong()
+    {
         QFETCH(QByteArray, settings);
         QFETCH(QByteArray, reply);
         QFETCH(QString, message);
@@ -210,7 +223,8 @@ private Q_SLOTS:
         QVERIFY(glimra.cancel());
     }
 
-    void askBeforeSend() {
+    void askBeforeSend()
+    {
         QTemporaryDir shots;
         writeSettings("AskBeforeSend=true\nDefaultUploader=Save to file\nSaveToFilePath=" +
                       shots.path().toUtf8() + "\n");

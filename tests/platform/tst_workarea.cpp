@@ -10,7 +10,8 @@ class TestWorkArea : public QObject {
     Q_OBJECT
 
 private:
-    static void setWorkArea(const QString &values) {
+    static void setWorkArea(const QString &values)
+    {
         int code = -1;
         if (values.isEmpty()) {
             TestSupport::run(QStringLiteral("xprop"), {"-root", "-remove", "_NET_WORKAREA"}, &code);
@@ -25,7 +26,8 @@ private:
 private Q_SLOTS:
     void cleanup() { setWorkArea({}); }
 
-    void followsTheDesktop_data() {
+    void followsTheDesktop_data()
+    {
         QTest::addColumn<QString>("property");
         QTest::addColumn<QRect>("expected");
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -41,7 +43,8 @@ private Q_SLOTS:
             << QRect(0, 24, screen.width(), screen.height() - 24);
     }
 
-    void followsTheDesktop() {
+    void followsTheDesktop()
+    {
         QFETCH(QString, property);
         QFETCH(QRect, expected);
         if (!property.isEmpty())

@@ -20,7 +20,8 @@ namespace {
 const char *const kHomeVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
 }
 
-ScopedHome::ScopedHome() {
+ScopedHome::ScopedHome()
+{
     for (const char *name : kHomeVariables)
         m_saved.append({name, qgetenv(name)});
     qputenv("HOME", QFile::encodeName(m_dir.path()));
@@ -29,7 +30,8 @@ ScopedHome::ScopedHome() {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/.cache")));
 }
 
-ScopedHome::~ScopedHome() {
+ScopedHome::~ScopedHome()
+{
     for (const auto &[name, value] : m_saved) {
         if (value.isNull())
             qunsetenv(name.constData());
@@ -38,11 +40,13 @@ ScopedHome::~ScopedHome() {
     }
 }
 
-QString ScopedHome::settingsFile() const {
+QString ScopedHome::settingsFile() const
+{
     return m_dir.path() + QStringLiteral("/Application Data/Glimra/glimra.ini");
 }
 
-PhpServer::PhpServer() {
+PhpServer::PhpServer()
+{
     const QString web = m_root.path() + QStringLiteral("/www/glimra");
     QDir().mkpath(web);
     QDir().mkpath(m_root.path() + QStringLiteral("/control"));
@@ -56,12 +60,14 @@ PhpServer::PhpServer() {
     start();
 }
 
-PhpServer::~PhpServer() {
+PhpServer::~PhpServer()
+{
     setReply({}); // lets a held request go before the server is stopped
     stop();
 }
 
-bool PhpServer::start() {
+bool PhpServer::start()
+{
     stop();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("GLIMRA_TEST_DIR"), m_root.path() + QStringLiteral("/control"));
@@ -86,24 +92,25 @@ bool PhpServer::start() {
     return false;
 }
 
-void PhpServer::stop() {
+void PhpServer::stop()
+{
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.kill();
     m_process.waitForFinished();
 }
 
-QString PhpServer::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
-}
+QString PhpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
-void PhpServer::setReply(const QByteArray &reply) {
+void PhpServer::setReply(const QByteArray &reply)
+{
     QFile file(m_root.path() + QStringLiteral("/control/reply"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(reply);
 }
 
-QList<QJsonObject> PhpServer::requests() const {
+QList<QJsonObject> PhpServer::requests() const
+{
     QList<QJsonObject> result;
     QFile file(m_root.path() + QStringLiteral("/control/requests.log"));
     if (!file.open(QIODevice::ReadOnly))
@@ -115,15 +122,18 @@ QList<QJsonObject> PhpServer::requests() const {
     return result;
 }
 
-void PhpServer::clearRequests() {
+void PhpServer::clearRequests()
+{
     QFile::remove(m_root.path() + QStringLiteral("/control/requests.log"));
 }
 
-QString PhpServer::storedFile(const QString &stored) const {
+QString PhpServer::storedFile(const QString &stored) const
+{
     return m_root.path() + QStringLiteral("/www/glimra/upload/") + stored;
 }
 
-QByteArray httpGet(const QString &url) {
+QByteArray httpGet(const QString &url)
+{
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(url))));
     QEventLoop loop;
@@ -132,7 +142,8 @@ QByteArray httpGet(const QString &url) {
     return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
 }
 
-QByteArray run(const QString &program, const QStringList &arguments, int *exitCode, int timeoutMs) {
+QByteArray run(const QString &program, const QStringList &arguments, int *exitCode, int timeoutMs)
+{
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
@@ -146,7 +157,8 @@ QByteArray run(const QString &program, const QStringList &arguments, int *exitCo
 }
 
 QByteArray runWithEvents(const QString &program, const QStringList &arguments, int *exitCode,
-                         int timeoutMs) {
+                         int timeoutMs)
+{
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
@@ -164,13 +176,15 @@ QByteArray runWithEvents(const QString &program, const QStringList &arguments, i
     return process.readAllStandardOutput();
 }
 
-bool xdotool(const QStringList &arguments) {
+bool xdotool(const QStringList &arguments)
+{
     int code = -1;
     run(QStringLiteral("xdotool"), arguments, &code);
     return code == 0;
 }
 
-QString waitForWindow(const QString &namePattern, int timeoutMs) {
+QString waitForWindow(const QString &namePattern, int timeoutMs)
+{
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         const QByteArray out =
@@ -184,12 +198,8 @@ QString waitForWindow(const QString &namePattern, int timeoutMs) {
     return {};
 }
 
-QString glimraBinary() {
-    return QStringLiteral(GLIMRA_BINARY);
-}
+QString glimraBinary() { return QStringLiteral(GLIMRA_BINARY); }
 
-QString sourceDir() {
-    return QStringLiteral(GLIMRA_SOURCE_DIR);
-}
+QString sourceDir() { return QStringLiteral(GLIMRA_SOURCE_DIR); }
 
 } // namespace TestSupport
