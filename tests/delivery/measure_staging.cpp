@@ -116,12 +116,14 @@ void measure(const char *name, const QImage &image, const QString &dir)
     const qint64 stagedSize = sizeOf(keep.filePath());
     keep.remove();
 
-    const double count = median([&] { ImageSaver::exactIndexed(image); });
+    QImage converted;
+    const double count = median([&] { converted = ImageSaver::exactIndexed(image); });
     const QString jpg = dir + QStringLiteral("/plain.jpg");
     const QString png = dir + QStringLiteral("/plain.png");
     const double plainJpeg = median([&] { writeFile(jpg, image, "jpg", 85); });
     const double plainPng = median([&] { writeFile(png, image, "png", -1); });
-    const double dither = median([&] { image.convertToFormat(QImage::Format_Indexed8); });
+    const double dither =
+        median([&] { converted = image.convertToFormat(QImage::Format_Indexed8); });
 
     std::printf("%s image %dx%d: staged as %s (%lld bytes)\n", name, kWidth, kHeight,
                 qPrintable(format), stagedSize);
