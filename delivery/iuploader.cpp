@@ -105,7 +105,10 @@ void IUploader::replyFinished(QNetworkReply *reply)
 
 void IUploader::uploadProgress(qint64 bytesSent, qint64 bytesTotal)
 {
-    showDeliveryMessage(progressText(bytesSent, bytesTotal));
+    // No nested event processing here: running events inside the reply's progress signal can
+    // starve the network thread of the rest of the body (seen with Qt 6.4), and the wait in
+    // uploadFile paints the popup anyway.
+    showDeliveryProgress(progressText(bytesSent, bytesTotal));
 }
 
 QString IUploader::progressText(qint64 bytesSent, qint64 bytesTotal)

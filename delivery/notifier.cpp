@@ -15,6 +15,12 @@ void showDeliveryMessage(const QString &text)
         globalNotifier->setMessage(text);
 }
 
+void showDeliveryProgress(const QString &text)
+{
+    if (globalNotifier)
+        globalNotifier->setText(text);
+}
+
 Notifier::Notifier(QWidget *parent)
     : QDialog(parent)
     , closeTimer(new QTimer(this))
@@ -63,10 +69,15 @@ Notifier::~Notifier()
 
 void Notifier::setMessage(const QString &text)
 {
+    setText(text);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Notifier::setText(const QString &text)
+{
     // A delivery that is still reporting must not vanish under an earlier cycle's close.
     closeTimer->stop();
     messageLabel->setText(text);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 QString Notifier::message() const { return messageLabel->text(); }

@@ -16,6 +16,8 @@ public:
 
     // Shows text as the status line and lets pending events run so the popup paints at once.
     void setMessage(const QString &text);
+    // Shows text as the status line; the event loop that is running paints it.
+    void setText(const QString &text);
     QString message() const;
 
     // Hides the popup after the delay; a later message or call replaces a close still pending.
@@ -40,3 +42,5 @@ extern Notifier *globalNotifier;
 
 // setMessage on globalNotifier when there is one.
 void showDeliveryMessage(const QString &text);
+// setText on globalNotifier when there is one.
+void showDeliveryProgress(const QString &text);

@@ -42,13 +42,13 @@ QImage flatImage()
     return image;
 }
 
-QImage photoImage()
+QImage photoImage(int width = 300, int height = 200)
 {
-    QImage image(300, 200, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(7);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x % 256, y, int(random.bounded(64)) + 96));
+            image.setPixel(x, y, qRgb(x % 256, y % 256, int(random.bounded(64)) + 96));
     return image;
 }
 
@@ -222,6 +222,24 @@ private Q_SLOTS:
         QCOMPARE(message(), shown);
         QCOMPARE(clipboardText(QClipboard::Clipboard), clipboard);
         QCOMPARE(clipboardText(QClipboard::Selection), clipboard);
+    }
+
+    // Bodies of many network packets, with the popup showing progress all along, arrive whole
+    // every time.
+    void largeUploadsArriveWhole()
+    {
+        const QByteArray jpeg = encoded(photoImage(1600, 1200), "jpg", 100);
+        QVERIFY(jpeg.size() > 1000000);
+        const QString path = writeFile(QStringLiteral("3.jpg"), jpeg);
+        for (int round = 0; round < 6; ++round) {
+            FormUploader uploader;
+            uploader.setStallTimeout(3000);
+            QVERIFY2(uploader.uploadFile(putUrl(), path), qPrintable(QString::number(round)));
+        }
+        QCOMPARE(m_server.requests().size(), 6);
+        QCOMPARE(
+            contents(m_server.storedFile(m_server.requests().last().value("stored").toString())),
+            jpeg);
     }
 
     void unreadableFileSendsNothing()
