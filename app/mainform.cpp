@@ -1,6 +1,9 @@
 #include "app/mainform.h"
 
 #include "app/settings.h"
+#include "app/trayicon.h"
+#include "app/update.h"
+#include "capture/captureform.h"
 #include "delivery/createuploader.h"
 #include "delivery/iuploader.h"
 #include "delivery/notifier.h"
@@ -17,7 +20,15 @@ MainForm::MainForm(QWidget *parent)
     Settings::create(this);
     if (!globalNotifier)
         globalNotifier = new Notifier(this);
+    if (!globalTrayIcon)
+        globalTrayIcon = new TrayIcon(this);
+    connect(globalTrayIcon, &TrayIcon::OptionFormStart, this, &MainForm::UnregisterHotkey,
+            Qt::DirectConnection);
+    connect(globalTrayIcon, &TrayIcon::OptionFormEnd, this, &MainForm::RegisterHotkey,
+            Qt::DirectConnection);
     RegisterHotkey(); // winId() creates the hidden native window the hotkey belongs to
+    if (Settings::instance()->checkUpdates())
+        delete new Update(this); // the whole check runs in the constructor
 }
 
 MainForm::~MainForm() = default;
@@ -33,6 +44,11 @@ bool MainForm::winEvent(MSG *message, long *)
 void MainForm::runCaptureCycle()
 {
     UnregisterHotkey();
+    CaptureForm form(nullptr);
+    form.exec();
+    // The form lives until the end: the uploader reads its composed image.
+    if (form.sendAccepted && confirmSend())
+        deliver(form.resultPixmap);
     RegisterHotkey();
 }
 
@@ -58,6 +74,7 @@ void MainForm::deliver(const QPixmap &image)
 
 void MainForm::Exit()
 {
+    delete globalTrayIcon; // takes the icon out of the notification area
     UnregisterHotkey();
     QCoreApplication::exit(0);
 }
