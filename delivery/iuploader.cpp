@@ -23,6 +23,22 @@ int defaultStallTimeout()
 
 QString failedText() { return QStringLiteral("Error: upload failed!"); }
 
+// Without a time-out of its own a dead peer would keep the popup and the released hotkey waiting
+// for ever; any byte moving either way counts as progress.
+void abortWhenStalled(QNetworkReply *reply, QTimer *stall, int milliseconds)
+{
+    stall->setSingleShot(true);
+    stall->setInterval(milliseconds);
+    QObject::connect(stall, &QTimer::timeout, reply, &QNetworkReply::abort);
+    const auto restart = [stall] {
+        stall->start();
+    };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, stall, restart);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, stall, restart);
+    QObject::connect(reply, &QNetworkReply::finished, stall, &QTimer::stop);
+    stall->start();
+}
+
 } // namespace
 
 IUploader::IUploader()
@@ -61,20 +77,8 @@ bool IUploader::uploadFile(const QString &url, const QString &filePath)
     connect(manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::uploadProgress, this, &IUploader::uploadProgress);
 
-    // Without a time-out of its own a dead peer would keep the popup and the released hotkey
-    // waiting for ever; any byte moving either way counts as progress.
     QTimer stall;
-    stall.setSingleShot(true);
-    stall.setInterval(m_stallTimeoutMs);
-    connect(&stall, &QTimer::timeout, reply, &QNetworkReply::abort);
-    const auto restart = [&stall] {
-        stall.start();
-    };
-    connect(reply, &QNetworkReply::uploadProgress, &stall, restart);
-    connect(reply, &QNetworkReply::downloadProgress, &stall, restart);
-    connect(manager, &QNetworkAccessManager::finished, &stall, &QTimer::stop);
-    stall.start();
-
+    abortWhenStalled(reply, &stall, m_stallTimeoutMs);
     loop.exec(QEventLoop::AllEvents);
     return !uploadFailed;
 }
