@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QJsonObject>
+#include <QList>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRgb>
@@ -29,6 +31,39 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_saved;
 };
 
+// The reference upload server of server/, copied to a temporary web root and run by PHP's built-in
+// server on a free port of 127.0.0.1 in test mode: setReply() can make it fail, requests() reads
+// what it received.
+class PhpServer {
+public:
+    PhpServer();
+    ~PhpServer();
+    // (Re)starts the server on its port; true once it accepts connections.
+    bool start();
+    void stop();
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    // http://127.0.0.1:port, without a trailing slash.
+    QString baseUrl() const;
+    // Empty for normal service; "status500", "hang", "close" (the server dies mid-request), or
+    // "body\n" followed by the exact reply text.
+    void setReply(const QByteArray &reply);
+    // One object per upload that put.php handled: content_type, content_length, fields, file_name,
+    // file_type, file_size, stored (folder/name.ext under upload/), sha1, link.
+    QList<QJsonObject> requests() const;
+    void clearRequests();
+    // The path of a stored upload as named by requests().
+    QString storedFile(const QString &stored) const;
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// GET of url on this process's event loop: the body, or an empty array on any error.
+QByteArray httpGet(const QString &url);
+
 // Runs xdotool with the arguments (real input through XTest on the current display); true when it
 // exited with 0.
 bool xdotool(const QStringList &arguments);
@@ -36,6 +71,11 @@ bool xdotool(const QStringList &arguments);
 // Runs a program to its end and returns its standard output; exitCode receives the exit code.
 QByteArray run(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
                int timeoutMs = 30000);
+
+// As run(), but keeps this process's events going meanwhile: needed when the program asks the X
+// server for something this process must answer (reading a selection that it owns).
+QByteArray runWithEvents(const QString &program, const QStringList &arguments,
+                         int *exitCode = nullptr, int timeoutMs = 10000);
 
 // Waits up to timeoutMs for a top-level X window whose name matches the regular expression, and
 // returns its id as xdotool prints it, or an empty text.
