@@ -44,6 +44,7 @@ bool MainForm::winEvent(MSG *message, long *)
 void MainForm::runCaptureCycle()
 {
     UnregisterHotkey();
+    Settings::instance()->reload();
     CaptureForm form(nullptr);
     form.exec();
     // The form lives until the end: the uploader reads its composed image.

@@ -43,6 +43,8 @@ Settings::~Settings()
 
 void Settings::flush() { s_settings->sync(); }
 
+void Settings::reload() { s_settings->sync(); }
+
 bool Settings::readBool(const char *key, bool defaultValue) const
 {
     const QString fallback = defaultValue ? QStringLiteral("true") : QStringLiteral("false");

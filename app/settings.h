@@ -59,6 +59,9 @@ public:
 
     // Writes pending changes now (used when the program is asked to end by a signal).
     void flush();
+    // Writes pending changes and takes in what was changed in the file meanwhile (a hand edit,
+    // another tool): a tray program runs for weeks and should not need a restart for it.
+    void reload();
 
 private:
     explicit Settings(QObject *parent);

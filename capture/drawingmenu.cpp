@@ -22,9 +22,11 @@ DrawingMenu::DrawingMenu(CaptureForm *form)
         connect(button, &QPushButton::toggled, this, &DrawingMenu::ModeChanged);
 
     Settings *settings = Settings::instance();
+    // A hand-edited file may hold any number: a pen millions of pixels wide or a font of a
+    // million points would stall painting, so the sizes stay within the slider's ranges.
     m_color = settings->favColor();
-    m_textSize = settings->favTextSize();
-    m_lineSize = settings->favLineSize();
+    m_textSize = qBound(kMinTextSize, settings->favTextSize(), kMaxTextSize);
+    m_lineSize = qBound(kMinLineSize, settings->favLineSize(), kMaxLineSize);
 
     m_layout->setAlignment(Qt::AlignTop);
     m_colorLabel = new QLabel(QStringLiteral("Color:"), this);
@@ -129,9 +131,15 @@ void DrawingMenu::ModeChanged(bool)
     }
 }
 
-void DrawingMenu::showLineSizeControls() { showSizeControls(1, 5, m_lineSize); }
+void DrawingMenu::showLineSizeControls()
+{
+    showSizeControls(kMinLineSize, kMaxLineSize, m_lineSize);
+}
 
-void DrawingMenu::showTextSizeControls() { showSizeControls(9, 72, m_textSize); }
+void DrawingMenu::showTextSizeControls()
+{
+    showSizeControls(kMinTextSize, kMaxTextSize, m_textSize);
+}
 
 // The value is taken before the range changes: narrowing the range may clamp the slider, whose
 // report would overwrite the stored size; the final setValue() puts the stored size back.

@@ -16,6 +16,11 @@ class DrawingMenu : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kMinLineSize = 1;
+    static constexpr int kMaxLineSize = 5;
+    static constexpr int kMinTextSize = 9;
+    static constexpr int kMaxTextSize = 72;
+
     explicit DrawingMenu(CaptureForm *form);
 
     QColor color() const { return m_color; }

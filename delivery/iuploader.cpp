@@ -11,7 +11,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -23,8 +26,59 @@ int defaultStallTimeout()
 
 QString failedText() { return QStringLiteral("Error: upload failed!"); }
 
+// A link is a short line of text; a longer answer is not a link and is not read into memory, let
+// alone put on the clipboard.
+constexpr qint64 kMaxReplyBytes = 64 * 1024;
+
+void abortWhenTooLong(QNetworkReply *reply)
+{
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
+        if (received > kMaxReplyBytes)
+            reply->abort();
+    });
+}
+
+// The answer's body when the server took the upload: 2xx and whole. A redirect is not followed
+// (it would turn the upload into a GET of another page) and counts as a failure, as does a body cut
+// short by a connection reset, which Qt 6.4 may report as a complete reply.
+std::optional<QByteArray> acceptedBody(QNetworkReply *reply)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return std::nullopt;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status >= 300)
+        return std::nullopt;
+    const QByteArray body = reply->readAll();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool encoded = !reply->rawHeader("Content-Encoding").isEmpty() &&
+                         reply->rawHeader("Content-Encoding") != "identity";
+    if (length.isValid() && !encoded && length.toLongLong() != body.size())
+        return std::nullopt;
+    return body;
+}
+
+// The answer up to its first NUL as text, or a null string when it cannot be a link: bytes that
+// are not UTF-8, or control characters other than line breaks and tabs.
+QString linkText(QByteArray body)
+{
+    const qsizetype end = body.indexOf('\0');
+    if (end >= 0)
+        body.truncate(end);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return {};
+    for (const QChar c : text) {
+        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
+        if (control && c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QLatin1Char('\t'))
+            return {};
+    }
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // Without a time-out of its own a dead peer would keep the popup and the released hotkey waiting
-// for ever; any byte moving either way counts as progress.
+// for ever. Only bytes going out count as progress: once the image is sent, the whole answer must
+// arrive within the limit, or a server dripping a byte now and then would hold it for ever.
 void abortWhenStalled(QNetworkReply *reply, QTimer *stall, int milliseconds)
 {
     stall->setSingleShot(true);
@@ -34,7 +88,6 @@ void abortWhenStalled(QNetworkReply *reply, QTimer *stall, int milliseconds)
         stall->start();
     };
     QObject::connect(reply, &QNetworkReply::uploadProgress, stall, restart);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, stall, restart);
     QObject::connect(reply, &QNetworkReply::finished, stall, &QTimer::stop);
     stall->start();
 }
@@ -68,6 +121,8 @@ bool IUploader::uploadFile(const QString &url, const QString &filePath)
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setRawHeader("Content-Type", MultipartRequest::contentType());
     request.setRawHeader("Content-Length", QByteArray::number(body.size()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
 
     // replyFinished must see the reply before the wait below ends.
     connect(manager, &QNetworkAccessManager::finished, this, &IUploader::replyFinished);
@@ -79,29 +134,23 @@ bool IUploader::uploadFile(const QString &url, const QString &filePath)
 
     QTimer stall;
     abortWhenStalled(reply, &stall, m_stallTimeoutMs);
+    abortWhenTooLong(reply);
     loop.exec(QEventLoop::AllEvents);
     return !uploadFailed;
 }
 
 void IUploader::replyFinished(QNetworkReply *reply)
 {
-    if (reply->error() != QNetworkReply::NoError) {
+    const std::optional<QByteArray> body = acceptedBody(reply);
+    const QString text = body ? linkText(*body) : QString();
+    if (text.isNull() || text == QLatin1String("error: no file transfered")) {
         showDeliveryMessage(failedText());
     } else {
-        QByteArray body = reply->readAll();
-        const qsizetype end = body.indexOf('\0');
-        if (end >= 0)
-            body.truncate(end);
-        const QString text = QString::fromUtf8(body);
-        if (text == QLatin1String("error: no file transfered")) {
-            showDeliveryMessage(failedText());
-        } else {
-            QClipboard *clipboard = QGuiApplication::clipboard();
-            clipboard->setText(text, QClipboard::Clipboard);
-            clipboard->setText(text, QClipboard::Selection);
-            uploadFailed = false;
-            showDeliveryMessage(QStringLiteral("Your link is copied to clipboard"));
-        }
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setText(text, QClipboard::Clipboard);
+        clipboard->setText(text, QClipboard::Selection);
+        uploadFailed = false;
+        showDeliveryMessage(QStringLiteral("Your link is copied to clipboard"));
     }
     reply->manager()->deleteLater();
     reply->deleteLater();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QtTest>
 
@@ -100,6 +101,73 @@ private Q_SLOTS:
         else if (getter == QLatin1String("defaultUploader"))
             actual = s->defaultUploader();
         QCOMPARE(actual, expected);
+    }
+
+    // Whatever the file holds, every value reads without a crash; what cannot be read is the
+    // default, and texts come back as they stand.
+    void brokenFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // after the [General] line
+        QTest::addColumn<QString>("uploader");
+        QTest::addColumn<QString>("path");
+        QByteArray random(256 * 1024, Qt::Uninitialized);
+        QRandomGenerator generator(5);
+        for (char &byte : random)
+            byte = char(generator.bounded(256));
+        const QString velmar = QStringLiteral("Upload to Velmar");
+        QTest::newRow("random bytes") << random << velmar << "choose";
+        QTest::newRow("truncated mid key") << QByteArray("SaveToFileP") << velmar << "choose";
+        QTest::newRow("truncated mid value")
+            << QByteArray("SaveToFilePath=/tmp/sh") << velmar << "/tmp/sh";
+        QTest::newRow("NUL bytes")
+            << QByteArray("DefaultUploader=Save\0to file\nSaveToFilePath=/a\0b", 48)
+            << QString::fromLatin1("Save\0to file", 12) << QString::fromLatin1("/a\0b", 4);
+        QTest::newRow("variant of another type")
+            << QByteArray("SaveToFileQuality=@Rect(1 2 3 4)\nFavColor=@Variant(\\0\\0\\0\\x7f)\n"
+                          "DefaultUploader=@ByteArray(Save to file)\nHotkey=@Size(3 4)\n")
+            << "Save to file"
+            << "choose";
+        QTest::newRow("numbers out of range")
+            << QByteArray("SaveToFileQuality=99999999999999999999\nCustomServerQuality=-5\n"
+                          "FavLineSize=-2147483649\nHotkey=1e309\nHotkeyMod=-1\n")
+            << velmar << "choose";
+        // Unquoted, a semicolon would start a comment: the program writes such values quoted.
+        QTest::newRow("path with spaces, accents, markup")
+            << QByteArray("SaveToFilePath=\"/tmp/my shots \xc3\xa9 <b>x</b> &amp;\"") << velmar
+            << QStringLiteral("/tmp/my shots é <b>x</b> &amp;");
+        QTest::newRow("any uploader text") << QByteArray("DefaultUploader=<script>\xff\xfe")
+                                           << QStringLiteral("<script>\ufffd\ufffd") << "choose";
+    }
+
+    void brokenFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, uploader);
+        QFETCH(QString, path);
+        auto owner = openStore(content);
+        Settings *s = Settings::instance();
+        s->askBeforeSend();
+        s->checkUpdates();
+        s->customServerDirectLink();
+        s->customServerQuality();
+        s->customServerUrl();
+        s->doubleClickDrawing();
+        s->favColor();
+        s->favLineSize();
+        s->favTextSize();
+        s->hotkey();
+        s->hotkeyMod();
+        s->hotkeyTxt();
+        s->saveToFileQuality();
+        s->showMenuByDefault();
+        QCOMPARE(s->defaultUploader(), uploader);
+        QCOMPARE(s->saveToFilePath(), path);
+        // Writing back over the broken file works and reads back.
+        s->setSaveToFileQuality(55);
+        s->flush();
+        owner.reset();
+        owner = openStore();
+        QCOMPARE(Settings::instance()->saveToFileQuality(), 55);
     }
 
     void writtenValuesSurviveARestart()

@@ -144,6 +144,32 @@ private Q_SLOTS:
         QCOMPARE(Settings::instance()->favLineSize(), 2);
     }
 
+    // Sizes from a hand-edited file outside the slider's range would make painting crawl.
+    void storedSizesStayInRange_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("text");
+        QTest::newRow("huge") << 2147483647 << 5 << 72;
+        QTest::newRow("negative") << -99999 << 1 << 9;
+        QTest::newRow("zero") << 0 << 1 << 9;
+        QTest::newRow("within both") << 5 << 5 << 9;
+    }
+
+    void storedSizesStayInRange()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, line);
+        QFETCH(int, text);
+        Settings::instance()->setFavLineSize(stored);
+        Settings::instance()->setFavTextSize(stored);
+        openForm();
+        QCOMPARE(m_menu->lineSize(), line);
+        QCOMPARE(m_menu->textSize(), text);
+        choose("line");
+        QCOMPARE(slider()->value(), line);
+    }
+
     void colorDialog()
     {
         choose("line");

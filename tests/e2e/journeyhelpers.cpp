@@ -107,6 +107,14 @@ Program::~Program()
     }
 }
 
+bool Program::waitForExit(int timeoutMs, int *exitCode)
+{
+    if (!m_process.waitForFinished(timeoutMs))
+        return false;
+    *exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    return true;
+}
+
 QString Program::stagingDirectory() const
 {
     return m_tmp.path() + QStringLiteral("/glimra-%1").arg(::geteuid());

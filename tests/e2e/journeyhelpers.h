@@ -38,6 +38,9 @@ public:
     // True while the program shows its 200 x 50 popup.
     bool popupVisible() const;
     qint64 pid() const { return m_process.processId(); }
+    // True when the program ended by itself within timeoutMs; exitCode receives its exit code, or
+    // -1 when it was killed by a signal.
+    bool waitForExit(int timeoutMs, int *exitCode);
 
 private:
     QString visibleWindowOfSize(const QSize &size) const;
