@@ -2,9 +2,9 @@
 #include "support/testsupport.h"
 
 #include <QDir>
-#include <QScreen>
 #include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QtTest>
 #include <QWidget>
 
@@ -20,8 +20,9 @@ const QString kBefore = QStringLiteral("clipboard before the capture");
 const QString kFailed = QStringLiteral("Error: upload failed!");
 const QString kCopied = QStringLiteral("Your link is copied to clipboard");
 const QString kSaveFailed = QStringLiteral("Error: save failed!");
-// Inside the flat and the photo-like half of the backdrop, clear of the popup and the tray.
-const QRect kFlat(100, 100, 300, 200);
+// In the photo-like half of the backdrop, clear of the popup and the tray.
+// Inside the flat half, clear of the drawing menu that files without ShowMenuByDefault=false show.
+const QRect kFlat(600, 620, 300, 200);
 const QRect kPhoto(1100, 200, 400, 300);
 
 void writeRawSettings(const QByteArray &bytes)
@@ -70,29 +71,35 @@ void unmount(const QString &path)
     TestSupport::run(QStringLiteral("umount"), {QStringLiteral("-l"), path});
 }
 
-// True when one of the program's windows sits inside another window than the root: the tray icon
-// embedded by a tray host.
-bool trayIconEmbedded(qint64 pid, int timeoutMs)
+// How many of the program's windows sit inside another window than the root: a tray host that
+// embeds the icon adds one.
+int nestedWindows(qint64 pid)
+{
+    const QStringList windows =
+        QString::fromLatin1(TestSupport::run(QStringLiteral("xdotool"),
+                                             {QStringLiteral("search"), QStringLiteral("--pid"),
+                                              QString::number(pid)}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int nested = 0;
+    for (const QString &window : windows) {
+        const QByteArray tree = TestSupport::run(
+            QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), window});
+        const qsizetype at = tree.indexOf("Parent window id:");
+        if (at >= 0 && !tree.mid(at, tree.indexOf('\n', at) - at).contains("(the root window)"))
+            ++nested;
+    }
+    return nested;
+}
+
+bool trayIconEmbedded(qint64 pid, int alone, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
-    do {
-        const QStringList windows =
-            QString::fromLatin1(TestSupport::run(QStringLiteral("xdotool"),
-                                                 {QStringLiteral("search"), QStringLiteral("--pid"),
-                                                  QString::number(pid)}))
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &window : windows) {
-            const QByteArray tree =
-                TestSupport::run(QStringLiteral("xwininfo"),
-                                 {QStringLiteral("-tree"), QStringLiteral("-id"), window});
-            const qsizetype at = tree.indexOf("Parent window id:");
-            const QByteArray parent = tree.mid(at, tree.indexOf('\n', at) - at);
-            if (at >= 0 && !parent.contains("(the root window)"))
-                return true;
-        }
+    while (nestedWindows(pid) <= alone) {
+        if (deadline.hasExpired())
+            return false;
         QTest::qWait(100);
-    } while (!deadline.hasExpired());
-    return false;
+    }
+    return true;
 }
 
 // Points the programs this test runs (xdotool, the program itself) at another X server for the
@@ -158,8 +165,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");     // SHOTS is filled in
         const QByteArray quiet = "\n[General]\nCheckUpdates=false\nShowMenuByDefault=false\n";
         QTest::newRow("empty") << QByteArray() << kCopied;
-        QTest::newRow("random bytes") << randomBytes(64 * 1024) + "\n[General]\nCheckUpdates=false\n" << kCopied;
-        QTest::newRow("truncated") << QByteArray("[General]\nShowMenuByDefault=false\nDefaultUploader=Save to fi")
+        QTest::newRow("random bytes") << randomBytes(64 * 1024) << kCopied;
+        QTest::newRow("truncated") << QByteArray("[General]\nDefaultUploader=Save to fi")
                                    << QStringLiteral("Choose directory in options.");
         QTest::newRow("30 MB, any uploader text")
             << QByteArray("[General]\nDefaultUploader=Upload to \xff\xfe nowhere\n")
@@ -291,7 +298,7 @@ private Q_SLOTS:
         ScopedDisplay onPrivate(display.name());
         Program glimra(environment());
         QVERIFY(glimra.isReady());
-        QVERIFY(!trayIconEmbedded(glimra.pid(), 500));
+        const int alone = nestedWindows(glimra.pid());
         QVERIFY(glimra.startCapture());
         QVERIFY(glimra.cancel());
 
@@ -301,7 +308,8 @@ private Q_SLOTS:
                        {"--edge", "top", "--align", "right", "--SetDockType", "true",
                         "--transparent", "false"});
             QVERIFY(tray.waitForStarted());
-            QVERIFY2(trayIconEmbedded(glimra.pid(), 5000), qPrintable(QString::number(host)));
+            QVERIFY2(trayIconEmbedded(glimra.pid(), alone, 5000),
+                     qPrintable(QString::number(host)));
             tray.kill();
             tray.waitForFinished();
             QVERIFY(glimra.startCapture());
