@@ -147,6 +147,13 @@ private Q_SLOTS:
         QTRY_COMPARE(m_form->cycles, 1);
     }
 
+    void exitWhileOptionsAreOpen()
+    {
+        whenOptionsOpen([this](OptionsForm *) { menu()->actions().constLast()->trigger(); });
+        menu()->actions().constFirst()->trigger();
+        QVERIFY(!globalTrayIcon);
+    }
+
     void exitRemovesTheIconAndEndsWithZero()
     {
         Settings::instance()->setFavLineSize(4);
