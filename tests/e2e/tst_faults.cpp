@@ -140,11 +140,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_server.isRunning());
-        // Files without CheckUpdates=false ask this server for the newest version: it is this one.
-        QFile version(QDir::cleanPath(m_server.storedFile({}) + QStringLiteral("/../version.txt")));
-        QVERIFY(version.open(QIODevice::WriteOnly));
-        version.write("2.0.16");
-        version.close();
         m_backdrop.reset(Journey::showBackdrop(&m_picture));
     }
 
