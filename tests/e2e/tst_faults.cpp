@@ -25,9 +25,10 @@ const QString kSaveFailed = QStringLiteral("Error: save failed!");
 const QRect kFlat(600, 620, 300, 200);
 const QRect kPhoto(1100, 200, 400, 300);
 
-void writeRawSettings(const QByteArray &bytes)
+// The settings file of the private home, byte for byte.
+void writeRawSettings(const TestSupport::ScopedHome &home, const QByteArray &bytes)
 {
-    const QString path = QDir::homePath() + QStringLiteral("/Application Data/Glimra/glimra.ini");
+    const QString path = home.settingsFile();
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -199,7 +200,7 @@ private Q_SLOTS:
         settings.replace("SERVER", m_server.baseUrl().toUtf8());
         settings.replace("SHOTS", shots.toUtf8());
         message.replace(QStringLiteral("SHOTS"), shots);
-        writeRawSettings(settings);
+        writeRawSettings(*m_home, settings);
 
         Program glimra(environment());
         QVERIFY(glimra.isReady());
