@@ -32,6 +32,10 @@ constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
 void abortWhenTooLong(QNetworkReply *reply)
 {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxReplyBytes)
+            reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
         if (received > kMaxReplyBytes)
             reply->abort();
@@ -46,7 +50,8 @@ std::optional<QByteArray> acceptedBody(QNetworkReply *reply)
     if (reply->error() != QNetworkReply::NoError)
         return std::nullopt;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status >= 300)
+    // A fast server can deliver the whole answer before the checks while it arrives see it.
+    if (status < 200 || status >= 300 || reply->bytesAvailable() > kMaxReplyBytes)
         return std::nullopt;
     const QByteArray body = reply->readAll();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
