@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+// Reads the pixels of the virtual desktop: rectangles are in desktop pixels as
+// QGuiApplication::primaryScreen()->virtualGeometry() gives them (the X root window's coordinates).
+namespace ScreenGrabber {
+
+enum class Method {
+    Fastest,      // shared memory where the display allows it, then GetImage, then Qt
+    SharedMemory, // X shared-memory image transfer; a local display only
+    GetImage,     // the plain X request: the image travels over the connection
+    QtScreen,     // QScreen::grabWindow, for displays the others cannot read
+};
+
+// The desktop inside rect as an opaque Format_RGB32 image (every pad byte 0xff); parts of rect
+// outside the desktop are black. A method that does not work here falls back to the ones after
+// it. Null when nothing could be read. The image is an ordinary one: keep it, copy it, paint on
+// it, hand it to another thread.
+QImage grab(const QRect &rect, Method method = Method::Fastest);
+
+// The method that produced the last image grab() returned.
+Method lastMethod();
+
+} // namespace ScreenGrabber
