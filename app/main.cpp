@@ -1,12 +1,12 @@
 #include "app/checksingleinstance.h"
 #include "app/mainform.h"
+#include "platform/quitsignals.h"
 
 #include <QApplication>
 
 #include <memory>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::processEvents();
@@ -14,6 +14,7 @@ int main(int argc, char **argv)
 
     auto hiddenParent = std::make_unique<QWidget>();
     auto *mainForm = new MainForm(hiddenParent.get());
+    QuitSignals::install([mainForm] { mainForm->Exit(); });
     const int result = QApplication::exec();
     delete mainForm; // writes the settings on its way out
     return result;

@@ -1,9 +1,15 @@
 #include "app/settings.h"
 
 #include "app/serviceurl.h"
+#include "platform/autostart.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+
+namespace {
+const QString kAutorunName = QStringLiteral("Glimra 2");
+}
 
 Settings *Settings::s_instance = nullptr;
 QSettings *Settings::s_settings = nullptr;
@@ -129,3 +135,13 @@ void Settings::setSaveToFileQuality(int value) { write("SaveToFileQuality", valu
 
 bool Settings::showMenuByDefault() const { return readBool("ShowMenuByDefault", true); }
 void Settings::setShowMenuByDefault(bool value) { writeBool("ShowMenuByDefault", value); }
+
+bool Settings::autorun() const { return !Autostart::command(kAutorunName).isEmpty(); }
+
+void Settings::setAutorun(bool on)
+{
+    if (on)
+        Autostart::add(kAutorunName, QCoreApplication::applicationFilePath());
+    else
+        Autostart::remove(kAutorunName);
+}

@@ -52,6 +52,11 @@ public:
     bool showMenuByDefault() const;
     void setShowMenuByDefault(bool value);
 
+    // Starting the program at log-on is kept by the system, not in the file: on when the system's
+    // entry exists with a command. Switching it on (re)writes the entry for this program's path.
+    bool autorun() const;
+    void setAutorun(bool on);
+
     // Writes pending changes now (used when the program is asked to end by a signal).
     void flush();
 

@@ -15,8 +15,7 @@ private:
     QTemporaryDir m_runtime;
     TestSupport::ScopedHome m_home;
 
-    void start(QProcess &process)
-    {
+    void start(QProcess &process) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         process.setProcessEnvironment(env);
@@ -25,8 +24,7 @@ private:
         QVERIFY(process.waitForStarted());
     }
 
-    static void stop(QProcess &process)
-    {
+    static void stop(QProcess &process) {
         process.terminate();
         if (!process.waitForFinished(5000)) {
             process.kill();
@@ -35,16 +33,14 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         QDir().mkpath(QFileInfo(m_home.settingsFile()).path());
         QFile file(m_home.settingsFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[General]\nCheckUpdates=false\n");
     }
 
-    void secondCopyIsRefusedAndKilledCopyReleasesTheGuard()
-    {
+    void secondCopyIsRefusedAndKilledCopyReleasesTheGuard() {
         QProcess first;
         start(first);
         QTest::qWait(1000);
@@ -70,6 +66,17 @@ private Q_SLOTS:
         QCOMPARE(third.state(), QProcess::Running);
         QVERIFY(TestSupport::waitForWindow(QStringLiteral("^Glimra 2$"), 200).isEmpty());
         stop(third);
+    }
+
+    void terminationSignalEndsLikeExit() {
+        QProcess program;
+        start(program);
+        QTest::qWait(1000);
+        QCOMPARE(program.state(), QProcess::Running);
+        program.terminate(); // SIGTERM, as at the end of a session
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 };
 
