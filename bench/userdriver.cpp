@@ -1,0 +1,227 @@
+#include "bench/userdriver.h"
+
+#include "bench/desktopcontent.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPoint>
+#include <QSize>
+#include <QThread>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+
+namespace UserDriver {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class Display {
+public:
+    Display()
+        : m_conn(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+        m_root = screen->root;
+        m_size = QSize(screen->width_in_pixels, screen->height_in_pixels);
+        m_symbols = xcb_key_symbols_alloc(m_conn);
+        for (const QPoint &point : DesktopContent::probePoints(m_size))
+            m_original.append(pixel(point));
+    }
+    ~Display() {
+        xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_conn);
+    }
+
+    QSize size() const { return m_size; }
+
+    void keys(const QList<xcb_keysym_t> &keysyms) {
+        for (xcb_keysym_t keysym : keysyms)
+            fake(XCB_KEY_PRESS, keycode(keysym));
+        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+            fake(XCB_KEY_RELEASE, keycode(*it));
+        xcb_flush(m_conn);
+    }
+
+    void drag(const QPoint &from, const QPoint &to) {
+        move(from);
+        fake(XCB_BUTTON_PRESS, 1);
+        move((from + to) / 2);
+        move(to);
+        fake(XCB_BUTTON_RELEASE, 1);
+        std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+    }
+
+    // The overlay darkens the desktop with black at alpha 100 of 255.
+    bool probesDark() {
+        for (int i = 0; i < m_original.size(); ++i)
+            if (!near(pixel(DesktopContent::probePoints(m_size)[i]), darkened(m_original[i])))
+                return false;
+        return true;
+    }
+
+    bool probesAsBefore() {
+        for (int i = 0; i < m_original.size(); ++i)
+            if (pixel(DesktopContent::probePoints(m_size)[i]) != m_original[i])
+                return false;
+        return true;
+    }
+
+private:
+    xcb_keycode_t keycode(xcb_keysym_t keysym) {
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        return code;
+    }
+
+    void fake(uint8_t type, uint8_t detail, const QPoint &at = {}) {
+        xcb_test_fake_input(m_conn, type, detail, XCB_CURRENT_TIME, m_root, int16_t(at.x()),
+                            int16_t(at.y()), 0);
+    }
+
+    void move(const QPoint &to) {
+        fake(XCB_MOTION_NOTIFY, 0, to);
+        xcb_flush(m_conn);
+        QThread::msleep(20);
+    }
+
+    QRgb pixel(const QPoint &point) {
+        auto *reply =
+            xcb_get_image_reply(m_conn,
+                                xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                              int16_t(point.x()), int16_t(point.y()), 1, 1, ~0u),
+                                nullptr);
+        QRgb value = 0;
+        if (reply && xcb_get_image_data_length(reply) >= 4)
+            value = *reinterpret_cast<const uint32_t *>(xcb_get_image_data(reply)) & 0xffffff;
+        std::free(reply);
+        return value;
+    }
+
+    static QRgb darkened(QRgb colour) {
+        auto channel = [](int value) {
+            return (value * 155 + 127) / 255;
+        };
+        return qRgb(channel(qRed(colour)), channel(qGreen(colour)), channel(qBlue(colour))) &
+               0xffffff;
+    }
+
+    static bool near(QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 3;
+    }
+
+    xcb_connection_t *m_conn;
+    xcb_window_t m_root = 0;
+    QSize m_size;
+    xcb_key_symbols_t *m_symbols = nullptr;
+    QList<QRgb> m_original;
+};
+
+// Polls until condition holds; false after timeoutMs.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
+    const auto start = Clock::now();
+    while (!condition()) {
+        if (millisecondsSince(start) > timeoutMs)
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+constexpr double kNotDone = std::numeric_limits<double>::quiet_NaN();
+
+double openOverlay(Display &display) {
+    const auto start = Clock::now();
+    display.keys({XK_Control_L, XK_Shift_L, XK_Print});
+    return waitFor([&] { return display.probesDark(); }, 10000) ? millisecondsSince(start)
+                                                                : kNotDone;
+}
+
+void closeOverlay(Display &display) {
+    if (!waitFor([&] { return display.probesAsBefore(); }, 200)) {
+        display.keys({XK_Escape});
+        waitFor([&] { return display.probesAsBefore(); }, 5000);
+    }
+    QThread::msleep(300); // the cycle arms the hotkey again
+}
+
+// Waits for an image file to be closed after writing, or moved into place, in the watched folder.
+double waitForFile(int inotify, Clock::time_point start, int timeoutMs) {
+    alignas(inotify_event) char buffer[4096];
+    while (millisecondsSince(start) < timeoutMs) {
+        pollfd fd{inotify, POLLIN, 0};
+        if (poll(&fd, 1, 100) <= 0)
+            continue;
+        const ssize_t length = read(inotify, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            const QString name = event->len ? QString::fromLocal8Bit(event->name) : QString();
+            if (name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".jpg")))
+                return millisecondsSince(start);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return kNotDone;
+}
+
+} // namespace
+
+QList<double> hotkeyToOverlay(int runs) {
+    Display display;
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        times.append(openOverlay(display));
+        display.keys({XK_Escape});
+        closeOverlay(display);
+        if (std::isnan(times.last()))
+            break; // the program shows no overlay; more tries only wait longer
+    }
+    return times;
+}
+
+QList<double> sendToFile(const QString &directory, int runs) {
+    Display display;
+    QList<double> times;
+    const QSize size = display.size();
+    for (int run = 0; run < runs; ++run) {
+        if (std::isnan(openOverlay(display))) {
+            times.append(kNotDone);
+            closeOverlay(display);
+            break;
+        }
+        display.drag(QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1));
+        QThread::msleep(100);
+        const int inotify = inotify_init1(IN_CLOEXEC);
+        inotify_add_watch(inotify, QFile::encodeName(directory).constData(),
+                          IN_CLOSE_WRITE | IN_MOVED_TO);
+        const auto start = Clock::now();
+        display.keys({XK_Return});
+        times.append(waitForFile(inotify, start, 30000));
+        close(inotify);
+        closeOverlay(display);
+        QThread::msleep(200);
+        for (const QFileInfo &file : QDir(directory).entryInfoList(QDir::Files))
+            QFile::remove(file.filePath());
+    }
+    return times;
+}
+
+} // namespace UserDriver

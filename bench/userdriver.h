@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Drives the running program as a user would, through real X input (XTest), and watches the
+// screen and the file system from outside to time what the user sees. Each function returns one
+// figure in milliseconds per run (NaN for a run that did not finish).
+namespace UserDriver {
+
+// From the hotkey's key event to the darkened overlay complete on screen; Esc closes each one.
+QList<double> hotkeyToOverlay(int runs);
+
+// From Return on a full-screen selection to the image file in directory written and closed.
+QList<double> sendToFile(const QString &directory, int runs);
+
+} // namespace UserDriver
