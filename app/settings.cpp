@@ -127,7 +127,10 @@ QString Settings::hotkeyTxt() const
 }
 void Settings::setHotkeyTxt(const QString &value) { write("HotkeyTxt", value); }
 
-QString Settings::saveToFilePath() const { return readText("SaveToFilePath", QStringLiteral("choose")); }
+QString Settings::saveToFilePath() const
+{
+    return readText("SaveToFilePath", QStringLiteral("choose"));
+}
 void Settings::setSaveToFilePath(const QString &value) { write("SaveToFilePath", value); }
 
 int Settings::saveToFileQuality() const { return readInt("SaveToFileQuality", 100); }

@@ -30,7 +30,8 @@ bool acquire(const QString &name)
     const QString directory = lockDirectory();
     if (directory.isEmpty())
         return true;
-    const QByteArray path = QFile::encodeName(directory + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    const QByteArray path =
+        QFile::encodeName(directory + QLatin1Char('/') + name + QStringLiteral(".lock"));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return true;

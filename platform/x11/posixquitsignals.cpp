@@ -13,7 +13,8 @@ int g_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_requests = 0;
 
 // Only async-signal-safe calls here: the GUI thread picks the request up from the pipe.
-void onSignal(int) {
+void onSignal(int)
+{
     if (g_requests++ > 0)
         ::_exit(1);
     const char byte = 1;
@@ -24,7 +25,8 @@ void onSignal(int) {
 
 namespace QuitSignals {
 
-void install(std::function<void()> onQuit) {
+void install(std::function<void()> onQuit)
+{
     if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto *notifier =

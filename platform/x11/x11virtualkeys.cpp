@@ -1,8 +1,8 @@
 #include "platform/virtualkeys.h"
 #include "platform/x11/x11connection.h"
 
-#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
+#include <X11/XF86keysym.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <memory>
