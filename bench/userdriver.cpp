@@ -29,29 +29,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsSince(Clock::time_point start) {
+double millisecondsSince(Clock::time_point start)
+{
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 class Display {
 public:
     Display()
-        : m_conn(xcb_connect(nullptr, nullptr)) {
+        : m_conn(xcb_connect(nullptr, nullptr))
+    {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
         m_root = screen->root;
         m_size = QSize(screen->width_in_pixels, screen->height_in_pixels);
         m_symbols = xcb_key_symbols_alloc(m_conn);
         for (const QPoint &point : DesktopContent::probePoints(m_size))
             m_original.append(pixel(point));
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_conn);
     }
-    ~Display() {
+    ~Display()
+    {
         xcb_key_symbols_free(m_symbols);
         xcb_disconnect(m_conn);
     }
 
     QSize size() const { return m_size; }
 
-    void keys(const QList<xcb_keysym_t> &keysyms) {
+    void keys(const QList<xcb_keysym_t> &keysyms)
+    {
         for (xcb_keysym_t keysym : keysyms)
             fake(XCB_KEY_PRESS, keycode(keysym));
         for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
@@ -59,7 +66,8 @@ public:
         xcb_flush(m_conn);
     }
 
-    void drag(const QPoint &from, const QPoint &to) {
+    void drag(const QPoint &from, const QPoint &to)
+    {
         move(from);
         fake(XCB_BUTTON_PRESS, 1);
         move((from + to) / 2);
@@ -68,15 +76,44 @@ public:
         std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
     }
 
+    void dropEvents()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_conn))
+            std::free(event);
+    }
+
+    // Blocks until a window as large as the screen is mapped: the overlay exists, its first frame
+    // follows. Waiting here rather than polling the screen leaves the processor to the program.
+    bool waitForFullScreenMap(int timeoutMs)
+    {
+        const auto start = Clock::now();
+        while (millisecondsSince(start) < timeoutMs) {
+            xcb_generic_event_t *event = xcb_poll_for_event(m_conn);
+            if (!event) {
+                pollfd fd{xcb_get_file_descriptor(m_conn), POLLIN, 0};
+                poll(&fd, 1, 50);
+                continue;
+            }
+            const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
+            std::free(event);
+            if (mapped && coversScreen(window))
+                return true;
+        }
+        return false;
+    }
+
     // The overlay darkens the desktop with black at alpha 100 of 255.
-    bool probesDark() {
+    bool probesDark()
+    {
         for (int i = 0; i < m_original.size(); ++i)
             if (!near(pixel(DesktopContent::probePoints(m_size)[i]), darkened(m_original[i])))
                 return false;
         return true;
     }
 
-    bool probesAsBefore() {
+    bool probesAsBefore()
+    {
         for (int i = 0; i < m_original.size(); ++i)
             if (pixel(DesktopContent::probePoints(m_size)[i]) != m_original[i])
                 return false;
@@ -84,25 +121,38 @@ public:
     }
 
 private:
-    xcb_keycode_t keycode(xcb_keysym_t keysym) {
+    bool coversScreen(xcb_window_t window)
+    {
+        auto *geometry = xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, window), nullptr);
+        const bool covers =
+            geometry && geometry->width >= m_size.width() && geometry->height >= m_size.height();
+        std::free(geometry);
+        return covers;
+    }
+
+    xcb_keycode_t keycode(xcb_keysym_t keysym)
+    {
         xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
         const xcb_keycode_t code = codes ? codes[0] : 0;
         std::free(codes);
         return code;
     }
 
-    void fake(uint8_t type, uint8_t detail, const QPoint &at = {}) {
+    void fake(uint8_t type, uint8_t detail, const QPoint &at = {})
+    {
         xcb_test_fake_input(m_conn, type, detail, XCB_CURRENT_TIME, m_root, int16_t(at.x()),
                             int16_t(at.y()), 0);
     }
 
-    void move(const QPoint &to) {
+    void move(const QPoint &to)
+    {
         fake(XCB_MOTION_NOTIFY, 0, to);
         xcb_flush(m_conn);
         QThread::msleep(20);
     }
 
-    QRgb pixel(const QPoint &point) {
+    QRgb pixel(const QPoint &point)
+    {
         auto *reply =
             xcb_get_image_reply(m_conn,
                                 xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
@@ -115,7 +165,8 @@ private:
         return value;
     }
 
-    static QRgb darkened(QRgb colour) {
+    static QRgb darkened(QRgb colour)
+    {
         auto channel = [](int value) {
             return (value * 155 + 127) / 255;
         };
@@ -123,7 +174,8 @@ private:
                0xffffff;
     }
 
-    static bool near(QRgb a, QRgb b) {
+    static bool near(QRgb a, QRgb b)
+    {
         return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
                std::abs(qBlue(a) - qBlue(b)) <= 3;
     }
@@ -136,26 +188,32 @@ private:
 };
 
 // Polls until condition holds; false after timeoutMs.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
     const auto start = Clock::now();
     while (!condition()) {
         if (millisecondsSince(start) > timeoutMs)
             return false;
-        QThread::usleep(200);
+        QThread::usleep(500);
     }
     return true;
 }
 
 constexpr double kNotDone = std::numeric_limits<double>::quiet_NaN();
 
-double openOverlay(Display &display) {
+double openOverlay(Display &display)
+{
+    display.dropEvents();
     const auto start = Clock::now();
     display.keys({XK_Control_L, XK_Shift_L, XK_Print});
+    if (!display.waitForFullScreenMap(10000))
+        return kNotDone;
     return waitFor([&] { return display.probesDark(); }, 10000) ? millisecondsSince(start)
                                                                 : kNotDone;
 }
 
-void closeOverlay(Display &display) {
+void closeOverlay(Display &display)
+{
     if (!waitFor([&] { return display.probesAsBefore(); }, 200)) {
         display.keys({XK_Escape});
         waitFor([&] { return display.probesAsBefore(); }, 5000);
@@ -164,7 +222,8 @@ void closeOverlay(Display &display) {
 }
 
 // Waits for an image file to be closed after writing, or moved into place, in the watched folder.
-double waitForFile(int inotify, Clock::time_point start, int timeoutMs) {
+double waitForFile(int inotify, Clock::time_point start, int timeoutMs)
+{
     alignas(inotify_event) char buffer[4096];
     while (millisecondsSince(start) < timeoutMs) {
         pollfd fd{inotify, POLLIN, 0};
@@ -184,7 +243,8 @@ double waitForFile(int inotify, Clock::time_point start, int timeoutMs) {
 
 } // namespace
 
-QList<double> hotkeyToOverlay(int runs) {
+QList<double> hotkeyToOverlay(int runs)
+{
     Display display;
     QList<double> times;
     for (int run = 0; run < runs; ++run) {
@@ -197,7 +257,8 @@ QList<double> hotkeyToOverlay(int runs) {
     return times;
 }
 
-QList<double> sendToFile(const QString &directory, int runs) {
+QList<double> sendToFile(const QString &directory, int runs)
+{
     Display display;
     QList<double> times;
     const QSize size = display.size();
