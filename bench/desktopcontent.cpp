@@ -12,21 +12,25 @@
 
 namespace DesktopContent {
 
-QList<QPoint> probePoints(const QSize &size) {
+QList<QPoint> probePoints(const QSize &size)
+{
     return {QPoint(8, 8), QPoint(8, size.height() - 9)};
 }
 
-QRect activeWindowRect(const QSize &size) {
+QRect activeWindowRect(const QSize &size)
+{
     return QRect(size.width() / 4, size.height() / 4, size.width() / 3, size.height() / 3);
 }
 
-static void paintProbeSpots(QImage &image) {
+static void paintProbeSpots(QImage &image)
+{
     QPainter painter(&image);
     for (const QPoint &point : probePoints(image.size()))
         painter.fillRect(QRect(point - QPoint(6, 6), QSize(13, 13)), QColor(220, 200, 180));
 }
 
-QImage flat(const QSize &size) {
+QImage flat(const QSize &size)
+{
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(58, 110, 165));
     QPainter painter(&image);
@@ -60,7 +64,8 @@ QImage flat(const QSize &size) {
     return image;
 }
 
-QImage photo(const QSize &size) {
+QImage photo(const QSize &size)
+{
     QImage image(size, QImage::Format_RGB32);
     std::uint32_t seed = 12345;
     for (int y = 0; y < size.height(); ++y) {
@@ -79,7 +84,8 @@ QImage photo(const QSize &size) {
     return image;
 }
 
-int colourCount(const QImage &image) {
+int colourCount(const QImage &image)
+{
     std::unordered_set<QRgb> colours;
     for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
@@ -89,7 +95,8 @@ int colourCount(const QImage &image) {
 }
 
 static void putImage(xcb_connection_t *conn, xcb_drawable_t target, xcb_gcontext_t gc,
-                     const QImage &image) {
+                     const QImage &image)
+{
     const int bytesPerLine = image.width() * 4;
     const int rowsPerRequest =
         std::max(1, int((xcb_get_maximum_request_length(conn) * 4 - 64) / bytesPerLine));
@@ -101,7 +108,8 @@ static void putImage(xcb_connection_t *conn, xcb_drawable_t target, xcb_gcontext
     }
 }
 
-static xcb_atom_t atom(xcb_connection_t *conn, const char *name) {
+static xcb_atom_t atom(xcb_connection_t *conn, const char *name)
+{
     auto *reply = xcb_intern_atom_reply(
         conn, xcb_intern_atom(conn, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -109,7 +117,8 @@ static xcb_atom_t atom(xcb_connection_t *conn, const char *name) {
     return result;
 }
 
-bool install(const QImage &image) {
+bool install(const QImage &image)
+{
     xcb_connection_t *conn = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(conn))
         return false;

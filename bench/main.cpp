@@ -12,7 +12,9 @@
 // glimra-bench encode DIR QUALITY RUNS bare encode of the desktop into DIR
 // glimra-bench hotkey RUNS             hotkey to complete overlay, per run
 // glimra-bench send DIR RUNS           Return to file written, per run
-int main(int argc, char **argv) {
+// glimra-bench link RUNS               Return to link on the clipboard, per run
+int main(int argc, char **argv)
+{
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command = args.value(0);
@@ -34,6 +36,8 @@ int main(int argc, char **argv) {
     QList<double> times;
     if (command == QLatin1String("hotkey"))
         times = UserDriver::hotkeyToOverlay(args.value(1).toInt());
+    else if (command == QLatin1String("link"))
+        times = UserDriver::returnToLink(args.value(1).toInt());
     else if (command == QLatin1String("send"))
         times = UserDriver::sendToFile(args.value(1), args.value(2).toInt());
     else

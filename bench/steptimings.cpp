@@ -19,7 +19,8 @@ namespace StepTimings {
 
 namespace {
 
-double medianMs(int runs, const std::function<void()> &step) {
+double medianMs(int runs, const std::function<void()> &step)
+{
     QList<double> times;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
@@ -32,16 +33,13 @@ double medianMs(int runs, const std::function<void()> &step) {
     return times[times.size() / 2];
 }
 
-void print(const char *name, double ms) {
-    std::printf("%s %.2f\n", name, ms);
-}
+void print(const char *name, double ms) { std::printf("%s %.2f\n", name, ms); }
 
-QRect desktop() {
-    return QGuiApplication::primaryScreen()->virtualGeometry();
-}
+QRect desktop() { return QGuiApplication::primaryScreen()->virtualGeometry(); }
 
 // The palette image a PNG of few colours is written from, built by exact lookup.
-QImage exactIndexed(const QImage &image) {
+QImage exactIndexed(const QImage &image)
+{
     QImage indexed(image.size(), QImage::Format_Indexed8);
     QHash<QRgb, int> index;
     QList<QRgb> table;
@@ -63,7 +61,8 @@ QImage exactIndexed(const QImage &image) {
 
 } // namespace
 
-void printGrabAndDarken(int runs) {
+void printGrabAndDarken(int runs)
+{
     using Method = ScreenGrabber::Method;
     const QRect rect = desktop();
     print("grab_shm", medianMs(runs, [&] { ScreenGrabber::grab(rect, Method::SharedMemory); }));
@@ -83,7 +82,8 @@ void printGrabAndDarken(int runs) {
           }));
 }
 
-void printEncode(const QString &directory, int quality, int runs) {
+void printEncode(const QString &directory, int quality, int runs)
+{
     const QImage screenshot = ScreenGrabber::grab(desktop());
     const int colours = DesktopContent::colourCount(screenshot);
     std::printf("colours %d\n", colours);

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -120,7 +121,38 @@ public:
         return true;
     }
 
+    // The program taking the clipboard over from us marks the link as placed.
+    void takeClipboard()
+    {
+        if (!m_clipboardOwner) {
+            m_clipboardOwner = xcb_generate_id(m_conn);
+            xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, m_clipboardOwner, m_root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+            m_clipboard = atom("CLIPBOARD");
+        }
+        xcb_set_selection_owner(m_conn, m_clipboardOwner, m_clipboard, XCB_CURRENT_TIME);
+        xcb_flush(m_conn);
+    }
+
+    bool ownsClipboard()
+    {
+        auto *reply = xcb_get_selection_owner_reply(
+            m_conn, xcb_get_selection_owner(m_conn, m_clipboard), nullptr);
+        const bool ours = reply && reply->owner == m_clipboardOwner;
+        std::free(reply);
+        return ours;
+    }
+
 private:
+    xcb_atom_t atom(const char *name)
+    {
+        auto *reply = xcb_intern_atom_reply(
+            m_conn, xcb_intern_atom(m_conn, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
     bool coversScreen(xcb_window_t window)
     {
         auto *geometry = xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, window), nullptr);
@@ -185,6 +217,8 @@ private:
     QSize m_size;
     xcb_key_symbols_t *m_symbols = nullptr;
     QList<QRgb> m_original;
+    xcb_window_t m_clipboardOwner = 0;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
 };
 
 // Polls until condition holds; false after timeoutMs.
@@ -257,19 +291,28 @@ QList<double> hotkeyToOverlay(int runs)
     return times;
 }
 
+// Opens the overlay and selects the whole screen; false when no overlay came.
+bool selectWholeScreen(Display &display)
+{
+    if (std::isnan(openOverlay(display))) {
+        closeOverlay(display);
+        return false;
+    }
+    const QSize size = display.size();
+    display.drag(QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1));
+    QThread::msleep(100);
+    return true;
+}
+
 QList<double> sendToFile(const QString &directory, int runs)
 {
     Display display;
     QList<double> times;
-    const QSize size = display.size();
     for (int run = 0; run < runs; ++run) {
-        if (std::isnan(openOverlay(display))) {
+        if (!selectWholeScreen(display)) {
             times.append(kNotDone);
-            closeOverlay(display);
             break;
         }
-        display.drag(QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1));
-        QThread::msleep(100);
         const int inotify = inotify_init1(IN_CLOEXEC);
         inotify_add_watch(inotify, QFile::encodeName(directory).constData(),
                           IN_CLOSE_WRITE | IN_MOVED_TO);
@@ -281,6 +324,27 @@ QList<double> sendToFile(const QString &directory, int runs)
         QThread::msleep(200);
         for (const QFileInfo &file : QDir(directory).entryInfoList(QDir::Files))
             QFile::remove(file.filePath());
+    }
+    return times;
+}
+
+QList<double> returnToLink(int runs)
+{
+    Display display;
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        if (!selectWholeScreen(display)) {
+            times.append(kNotDone);
+            break;
+        }
+        display.takeClipboard();
+        const auto start = Clock::now();
+        display.keys({XK_Return});
+        times.append(waitFor([&] { return !display.ownsClipboard(); }, 30000)
+                         ? millisecondsSince(start)
+                         : kNotDone);
+        closeOverlay(display);
+        QThread::msleep(2500); // the popup hides two seconds after the upload
     }
     return times;
 }

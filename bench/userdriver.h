@@ -14,4 +14,7 @@ QList<double> hotkeyToOverlay(int runs);
 // From Return on a full-screen selection to the image file in directory written and closed.
 QList<double> sendToFile(const QString &directory, int runs);
 
+// From Return on a full-screen selection to the link placed on the clipboard.
+QList<double> returnToLink(int runs);
+
 } // namespace UserDriver
