@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "app/settings.h"
+#include "app/trace.h"
 
 #include <QCoreApplication>
 
@@ -17,6 +18,7 @@ bool MainForm::winEvent(MSG *message, long *)
 {
     if (message->message != WM_HOTKEY || message->wParam != 0)
         return false;
+    traceStage("hotkey");
     runCaptureCycle();
     return true;
 }

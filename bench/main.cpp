@@ -10,7 +10,7 @@
 // glimra-bench desktop flat|photo      put generated content on the display, print its colours
 // glimra-bench steps RUNS              grab and darken timings
 // glimra-bench encode DIR QUALITY RUNS bare encode of the desktop into DIR
-// glimra-bench hotkey RUNS             hotkey to complete overlay, per run
+// glimra-bench hotkey RUNS             hotkey to complete overlay, per run: "start ms" lines
 // glimra-bench send DIR RUNS           Return to file written, per run
 // glimra-bench link RUNS               Return to link on the clipboard, per run
 int main(int argc, char **argv)
@@ -34,9 +34,14 @@ int main(int argc, char **argv)
         return 0;
     }
     QList<double> times;
-    if (command == QLatin1String("hotkey"))
-        times = UserDriver::hotkeyToOverlay(args.value(1).toInt());
-    else if (command == QLatin1String("link"))
+    if (command == QLatin1String("hotkey")) {
+        QList<double> starts;
+        times = UserDriver::hotkeyToOverlay(args.value(1).toInt(), &starts);
+        for (int run = 0; run < times.size(); ++run)
+            std::printf("%.3f %.2f\n", starts[run], times[run]);
+        return 0;
+    }
+    if (command == QLatin1String("link"))
         times = UserDriver::returnToLink(args.value(1).toInt());
     else if (command == QLatin1String("send"))
         times = UserDriver::sendToFile(args.value(1), args.value(2).toInt());

@@ -235,10 +235,12 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 
 constexpr double kNotDone = std::numeric_limits<double>::quiet_NaN();
 
-double openOverlay(Display &display)
+double openOverlay(Display &display, double *startMs = nullptr)
 {
     display.dropEvents();
     const auto start = Clock::now();
+    if (startMs)
+        *startMs = std::chrono::duration<double, std::milli>(start.time_since_epoch()).count();
     display.keys({XK_Control_L, XK_Shift_L, XK_Print});
     if (!display.waitForFullScreenMap(10000))
         return kNotDone;
@@ -277,12 +279,14 @@ double waitForFile(int inotify, Clock::time_point start, int timeoutMs)
 
 } // namespace
 
-QList<double> hotkeyToOverlay(int runs)
+QList<double> hotkeyToOverlay(int runs, QList<double> *startsMs)
 {
     Display display;
     QList<double> times;
     for (int run = 0; run < runs; ++run) {
-        times.append(openOverlay(display));
+        double startMs = 0;
+        times.append(openOverlay(display, &startMs));
+        startsMs->append(startMs);
         display.keys({XK_Escape});
         closeOverlay(display);
         if (std::isnan(times.last()))

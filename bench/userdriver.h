@@ -9,7 +9,8 @@
 namespace UserDriver {
 
 // From the hotkey's key event to the darkened overlay complete on screen; Esc closes each one.
-QList<double> hotkeyToOverlay(int runs);
+// startsMs receives the moment of each key event on the monotonic clock, in milliseconds.
+QList<double> hotkeyToOverlay(int runs, QList<double> *startsMs);
 
 // From Return on a full-screen selection to the image file in directory written and closed.
 QList<double> sendToFile(const QString &directory, int runs);
