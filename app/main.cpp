@@ -8,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    Q_INIT_RESOURCE(glimra2);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::processEvents();

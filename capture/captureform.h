@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPixmap>
+
+class ArrowTool;
+class DrawingMenu;
+class LineTool;
+class MyQGraphicsView;
+class PointerTool;
+class QGraphicsScene;
+class SelectTool;
+class TextTool;
+class ToolBase;
+
+// The full-screen overlay of one capture. It freezes the virtual desktop, shows it darkened with
+// the selection undimmed, hands the mouse to the current tool and, on Send, composes the selected
+// rectangle with everything drawn on it into resultPixmap. Run it with exec(), then read
+// sendAccepted and resultPixmap.
+class CaptureForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CaptureForm(QWidget *parent);
+    ~CaptureForm() override;
+
+    // 0 pointer, 1 selection, 3 line, 4 arrow, 5 text; other values keep the current tool.
+    void setTool(int mode);
+
+    ToolBase *currentTool() const { return m_currentTool; }
+    const QPixmap &screenshot() const { return m_screenshot; }
+    const QPixmap &dimmedScreenshot() const { return m_dimmedScreenshot; }
+
+    bool sendAccepted = false;
+    QPixmap resultPixmap;
+
+public Q_SLOTS:
+    void Cancel();
+    void Send();
+    void Delete();
+    void ToggleMenu();
+    void MousePressed(QMouseEvent *event);
+    void MouseReleased(QMouseEvent *event);
+    void MouseMoved(QMouseEvent *event);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void grabScreen();
+    void createSceneAndView();
+    void createMenu();
+    void createTools();
+    void addShortcut(Qt::Key key, void (CaptureForm::*slot)());
+    QPixmap renderSelection(const QRect &selection) const;
+
+    QPixmap m_screenshot;
+    QPixmap m_dimmedScreenshot;
+    QRect m_desktop;
+    MyQGraphicsView *m_view = nullptr;
+    QGraphicsScene *m_scene = nullptr;
+    DrawingMenu *m_menu = nullptr;
+    ToolBase *m_currentTool = nullptr;
+    SelectTool *m_selectTool = nullptr;
+    LineTool *m_lineTool = nullptr;
+    PointerTool *m_pointerTool = nullptr;
+    ArrowTool *m_arrowTool = nullptr;
+    TextTool *m_textTool = nullptr;
+};

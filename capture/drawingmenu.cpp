@@ -1,0 +1,195 @@
+#include "capture/drawingmenu.h"
+
+#include "app/settings.h"
+#include "capture/captureform.h"
+
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+DrawingMenu::DrawingMenu(CaptureForm *form)
+    : QWidget(form, Qt::Window | Qt::FramelessWindowHint)
+    , m_owner(form)
+{
+    setupUi();
+    for (QPushButton *button : {m_pointer, m_selection, m_text, m_line, m_arrow})
+        connect(button, &QPushButton::toggled, this, &DrawingMenu::ModeChanged);
+
+    Settings *settings = Settings::instance();
+    m_color = settings->favColor();
+    m_textSize = settings->favTextSize();
+    m_lineSize = settings->favLineSize();
+
+    m_layout->setAlignment(Qt::AlignTop);
+    m_colorLabel = new QLabel(QStringLiteral("Color:"), this);
+    m_colorLabel->setObjectName(QStringLiteral("colorLabel"));
+    m_colorButton = new QPushButton(this);
+    m_colorButton->setObjectName(QStringLiteral("colorButton"));
+    connect(m_colorButton, &QPushButton::clicked, this, &DrawingMenu::ColorButton);
+    m_sizeLabel = new QLabel(this);
+    m_sizeLabel->setObjectName(QStringLiteral("sizeLabel"));
+    m_sizeSlider = new QSlider(Qt::Horizontal, this);
+    m_sizeSlider->setObjectName(QStringLiteral("sizeSlider"));
+    connect(m_sizeSlider, &QSlider::valueChanged, this, &DrawingMenu::SizeChanged);
+    for (QWidget *widget : sizeControls())
+        m_layout->addWidget(widget);
+
+    setAttribute(Qt::WA_MouseTracking);
+    setFixedSize(size());
+    hideSizeControls();
+    updateControls();
+}
+
+QList<QWidget *> DrawingMenu::sizeControls() const
+{
+    return {m_colorLabel, m_colorButton, m_sizeLabel, m_sizeSlider};
+}
+
+void DrawingMenu::setupUi()
+{
+    setObjectName(QStringLiteral("DrawingMenu"));
+    resize(161, 300);
+    QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    policy.setHeightForWidth(sizePolicy().hasHeightForWidth());
+    setSizePolicy(policy);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("label"));
+    m_title->setGeometry(0, 0, 211, 31);
+    m_title->setStyleSheet(QStringLiteral("background-color : #006699; color : #ffffff; "
+                                          "padding-left: 10px; font-weight: bold;"));
+
+    m_selection = addToolButton("selection", {60, 40}, "screenshot2.ico", 32, true);
+    m_pointer = addToolButton("pointer", {10, 40}, "cursor_arrow.ico", 16, false);
+    m_arrow = addToolButton("arrow", {60, 90}, "stock_draw_line_ends_with_arrow.ico", 32, false);
+    m_line = addToolButton("line", {10, 90}, "stock_draw_line.ico", 32, false);
+    m_text = addToolButton("text", {110, 40}, "text_letter_t.ico", 16, false);
+
+    m_layoutWidget = new QWidget(this);
+    m_layoutWidget->setObjectName(QStringLiteral("verticalLayoutWidget"));
+    m_layoutWidget->setGeometry(10, 140, 141, 151);
+    m_layout = new QVBoxLayout(m_layoutWidget);
+    m_layout->setObjectName(QStringLiteral("verticalLayout"));
+    m_layout->setSpacing(6);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+
+    setWindowTitle(QCoreApplication::translate("DrawingMenu", "DrawingMenu"));
+    m_title->setText(QCoreApplication::translate("DrawingMenu", "Glimra"));
+}
+
+QPushButton *DrawingMenu::addToolButton(const char *name, QPoint position, const char *icon,
+                                        int iconSize, bool checked)
+{
+    auto *button = new QPushButton(this);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(QRect(position, QSize(40, 40)));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setMaximumSize(40, 40);
+    QIcon buttonIcon;
+    buttonIcon.addFile(QStringLiteral(":/glimra2/Resources/") + QLatin1String(icon), QSize(),
+                       QIcon::Normal, QIcon::Off);
+    button->setIcon(buttonIcon);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setCheckable(true);
+    button->setChecked(checked);
+    button->setAutoExclusive(true);
+    button->setFlat(false);
+    return button;
+}
+
+// Both the button that was released and the one that was pressed report here; the check states
+// alone decide, so the new tool wins either way.
+void DrawingMenu::ModeChanged(bool)
+{
+    hideSizeControls();
+    if (!m_owner)
+        return;
+    if (m_line->isChecked()) {
+        m_owner->setTool(3);
+        showLineSizeControls();
+    }
+    if (m_selection->isChecked())
+        m_owner->setTool(1);
+    if (m_pointer->isChecked())
+        m_owner->setTool(0);
+    if (m_arrow->isChecked()) {
+        m_owner->setTool(4);
+        showLineSizeControls();
+    }
+    if (m_text->isChecked()) {
+        m_owner->setTool(5);
+        showTextSizeControls();
+    }
+}
+
+void DrawingMenu::showLineSizeControls() { showSizeControls(1, 5, m_lineSize); }
+
+void DrawingMenu::showTextSizeControls() { showSizeControls(9, 72, m_textSize); }
+
+// The value is taken before the range changes: narrowing the range may clamp the slider, whose
+// report would overwrite the stored size; the final setValue() puts the stored size back.
+void DrawingMenu::showSizeControls(int minimum, int maximum, int value)
+{
+    for (QWidget *widget : sizeControls())
+        widget->show();
+    m_sizeSlider->setMinimum(minimum);
+    m_sizeSlider->setMaximum(maximum);
+    m_sizeSlider->setValue(value);
+    updateControls();
+}
+
+void DrawingMenu::hideSizeControls()
+{
+    for (QWidget *widget : sizeControls())
+        widget->hide();
+}
+
+void DrawingMenu::SizeChanged(int value)
+{
+    Settings *settings = Settings::instance();
+    if (m_line->isChecked() || m_arrow->isChecked()) {
+        m_lineSize = value;
+        settings->setFavLineSize(value);
+    }
+    if (m_text->isChecked()) {
+        m_textSize = value;
+        settings->setFavTextSize(value);
+    }
+    updateControls();
+}
+
+void DrawingMenu::ColorButton()
+{
+    const QColor chosen = QColorDialog::getColor(m_color, this, QStringLiteral("Select Color"),
+                                                 QColorDialog::DontUseNativeDialog);
+    if (!chosen.isValid())
+        return;
+    m_color = chosen;
+    Settings::instance()->setFavColor(chosen);
+    updateControls();
+}
+
+void DrawingMenu::updateControls()
+{
+    m_colorButton->setText(m_color.name());
+    m_colorButton->setPalette(QPalette(m_color));
+    m_colorButton->setStyleSheet(QStringLiteral("* { background-color: ") + m_color.name() +
+                                 QStringLiteral("; }"));
+    m_sizeLabel->setText(QStringLiteral("Size = ") + QString::number(m_sizeSlider->value()));
+}
+
+void DrawingMenu::mousePressEvent(QMouseEvent *event)
+{
+    m_pressOffset = event->position().toPoint();
+}
+
+void DrawingMenu::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        setGeometry(QRect(event->globalPosition().toPoint() - m_pressOffset, size()));
+}

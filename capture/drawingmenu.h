@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class CaptureForm;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+
+// The floating tool palette of the capture overlay: five tool buttons and, for the drawing tools,
+// a colour button and a size slider. Colour, line width and text size are the user's favourites
+// from the settings, stored again as soon as they change.
+class DrawingMenu : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DrawingMenu(CaptureForm *form);
+
+    QColor color() const { return m_color; }
+    int lineSize() const { return m_lineSize; }
+    int textSize() const { return m_textSize; }
+
+public Q_SLOTS:
+    void ModeChanged(bool value);
+    void SizeChanged(int value);
+    void ColorButton();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void setupUi();
+    QPushButton *addToolButton(const char *name, QPoint position, const char *icon, int iconSize,
+                               bool checked);
+    void updateControls();
+    void showLineSizeControls();
+    void showTextSizeControls();
+    void showSizeControls(int minimum, int maximum, int value);
+    void hideSizeControls();
+    QList<QWidget *> sizeControls() const;
+
+    CaptureForm *m_owner;
+    QPoint m_pressOffset;
+    QColor m_color;
+    int m_textSize = 0;
+    int m_lineSize = 0;
+
+    QLabel *m_title = nullptr;
+    QPushButton *m_selection = nullptr;
+    QPushButton *m_pointer = nullptr;
+    QPushButton *m_arrow = nullptr;
+    QPushButton *m_line = nullptr;
+    QPushButton *m_text = nullptr;
+    QWidget *m_layoutWidget = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    QLabel *m_colorLabel = nullptr;
+    QPushButton *m_colorButton = nullptr;
+    QLabel *m_sizeLabel = nullptr;
+    QSlider *m_sizeSlider = nullptr;
+};

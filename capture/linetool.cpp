@@ -1,0 +1,52 @@
+#include "capture/linetool.h"
+
+#include "app/settings.h"
+#include "capture/drawingmenu.h"
+
+#include <QBrush>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QPen>
+
+LineTool::LineTool(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu)
+    : ToolBase(parent, scene, menu)
+{
+}
+
+void LineTool::mousePress(QMouseEvent *event)
+{
+    if (m_item) {
+        m_item = nullptr; // a press ends a line that the release left open
+        return;
+    }
+    const QPoint position = event->position().toPoint();
+    m_startX = position.x();
+    m_startY = position.y();
+    m_item = createItem(m_startX, m_startY);
+    m_item->setPen(QPen(QBrush(m_menu->color(), Qt::SolidPattern), qreal(m_menu->lineSize()),
+                        Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    m_item->setFlag(QGraphicsItem::ItemIsMovable, true);
+    m_item->setFlag(QGraphicsItem::ItemIsSelectable, true);
+}
+
+void LineTool::mouseRelease(QMouseEvent *)
+{
+    if (!Settings::instance()->doubleClickDrawing())
+        m_item = nullptr;
+}
+
+// Setting the line repaints only what the item covered before and after the move.
+void LineTool::mouseMove(QMouseEvent *event)
+{
+    if (m_item)
+        m_item->setLine(QLineF(QPointF(m_startX, m_startY), event->position().toPoint()));
+}
+
+QGraphicsLineItem *LineTool::createItem(int x, int y) { return m_scene->addLine(x, y, x, y); }
+
+void LineTool::forgetItem(QGraphicsItem *item)
+{
+    if (item == m_item)
+        m_item = nullptr;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QGraphicsView>
+#include <QMouseEvent>
+
+// The full-screen view of the capture scene. Every press, release and move is reported as a signal
+// for the current tool; the scene's own item handling (select, move, edit) sees the events first,
+// and only while forwardToScene is set. Double clicks always go to the scene, unreported.
+class MyQGraphicsView : public QGraphicsView {
+    Q_OBJECT
+
+public:
+    MyQGraphicsView(QGraphicsScene *scene, QWidget *parent);
+
+    bool forwardToScene = false;
+
+Q_SIGNALS:
+    void MousePressed(QMouseEvent *e);
+    void MouseReleased(QMouseEvent *e);
+    void MouseMoved(QMouseEvent *e);
+
+public Q_SLOTS:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    // A double click makes the scene grab the mouse; its release must reach the scene too, or the
+    // grab would outlive the click while forwarding is off.
+    bool m_releaseToScene = false;
+};

@@ -1,0 +1,91 @@
+#include "capture/selecttool.h"
+
+#include "app/settings.h"
+#include "capture/highlightedarea.h"
+#include "platform/foregroundwindow.h"
+
+#include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+
+SelectTool::SelectTool(QObject *parent, QGraphicsScene *scene, QPixmap *screenshot,
+                       DrawingMenu *menu)
+    : ToolBase(parent, scene, menu)
+    , m_screenshot(screenshot)
+    , m_area(new HighlightedArea(*screenshot, nullptr))
+{
+    m_scene->addItem(m_area);
+    takeForegroundWindow();
+    updateArea();
+}
+
+void SelectTool::takeForegroundWindow()
+{
+    const std::optional<QRect> window = ForegroundWindow::rect();
+    if (!window)
+        return;
+    const QPoint desktopOrigin = QGuiApplication::primaryScreen()->virtualGeometry().topLeft();
+    // A maximized or partly off-screen window reaches beyond the desktop: keep the part on it.
+    const QRect onScreen = window->translated(-desktopOrigin) & m_screenshot->rect();
+    if (onScreen.isEmpty())
+        return;
+    m_anchor = onScreen.topLeft();
+    m_end = onScreen.bottomRight();
+}
+
+QPoint SelectTool::onDesktop(const QPoint &position) const
+{
+    const QRect desktop = m_screenshot->rect();
+    return QPoint(qBound(desktop.left(), position.x(), desktop.right()),
+                  qBound(desktop.top(), position.y(), desktop.bottom()));
+}
+
+void SelectTool::mousePress(QMouseEvent *event)
+{
+    if (m_dragging) {
+        m_dragging = false;
+        return;
+    }
+    m_anchor = m_end = onDesktop(event->position().toPoint());
+    updateArea();
+    m_dragging = true;
+}
+
+void SelectTool::mouseRelease(QMouseEvent *)
+{
+    if (!Settings::instance()->doubleClickDrawing())
+        m_dragging = false;
+    updateArea();
+}
+
+void SelectTool::mouseMove(QMouseEvent *event)
+{
+    if (!m_dragging)
+        return;
+    m_end = onDesktop(event->position().toPoint());
+    updateArea();
+}
+
+// Not QRect::normalized(): it moves swapped edges by one pixel.
+QRect SelectTool::selectionRect() const
+{
+    return QRect(QPoint(qMin(m_anchor.x(), m_end.x()), qMin(m_anchor.y(), m_end.y())),
+                 QPoint(qMax(m_anchor.x(), m_end.x()), qMax(m_anchor.y(), m_end.y())));
+}
+
+bool SelectTool::hasSelection() const
+{
+    return m_anchor.x() != m_end.x() && m_anchor.y() != m_end.y();
+}
+
+// A selection that shrank to one row or column leaves the last real rectangle on show. The area
+// repaints just what changed, which keeps dragging fluid on very large desktops.
+void SelectTool::updateArea()
+{
+    if (!hasSelection())
+        return;
+    const QRect rect = selectionRect();
+    m_area->setArea(rect.x(), rect.y(), rect.width() - 1, rect.height() - 1);
+}

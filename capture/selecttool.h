@@ -1,0 +1,41 @@
+#pragma once
+
+#include "capture/toolbase.h"
+
+#include <QPoint>
+#include <QRect>
+
+class HighlightedArea;
+class QPixmap;
+
+// Owns the rectangle that will be sent. It starts as the window that was active when the capture
+// began and follows mouse drags (or, with "DoubleClickDrawing", press-release-move-press). Corners
+// are kept unordered and normalized on use; right and bottom are inclusive.
+class SelectTool : public ToolBase {
+    Q_OBJECT
+
+public:
+    SelectTool(QObject *parent, QGraphicsScene *scene, QPixmap *screenshot, DrawingMenu *menu);
+
+    void mousePress(QMouseEvent *event) override;
+    void mouseRelease(QMouseEvent *event) override;
+    void mouseMove(QMouseEvent *event) override;
+
+    // False when the selection is zero pixels wide or high (corners in one row or column).
+    bool hasSelection() const;
+    QRect selectionRect() const;
+    void updateArea();
+
+    HighlightedArea *highlightedArea() const { return m_area; }
+
+private:
+    // Positions are limited to the desktop so that every selected pixel is a real screen pixel.
+    QPoint onDesktop(const QPoint &position) const;
+    void takeForegroundWindow();
+
+    QPoint m_anchor;
+    QPoint m_end;
+    QPixmap *m_screenshot;
+    HighlightedArea *m_area;
+    bool m_dragging = false;
+};

@@ -1,0 +1,306 @@
+#include "app/settings.h"
+#include "capture/captureform.h"
+#include "capture/drawingmenu.h"
+#include "capture/highlightedarea.h"
+#include "capture/myqgraphicsview.h"
+#include "capture/selecttool.h"
+#include "support/testsupport.h"
+
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+bool showsPattern(const QImage &image, const QPoint &origin)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != TestSupport::patternColor(origin.x() + x, origin.y() + y))
+                return false;
+        }
+    }
+    return true;
+}
+
+void xdotool(const QString &command)
+{
+    QVERIFY(TestSupport::xdotool(command.split(QLatin1Char(' '))));
+}
+
+} // namespace
+
+class TestCaptureForm : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::ScopedHome> m_home;
+    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<QWidget> m_pattern;
+
+    // The overlay on screen with the keyboard, as the capture cycle runs it.
+    std::unique_ptr<CaptureForm> openForm()
+    {
+        auto form = std::make_unique<CaptureForm>(nullptr);
+        form->show();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("the overlay did not get the keyboard");
+        return form;
+    }
+
+    static MyQGraphicsView *view(CaptureForm &form) { return form.findChild<MyQGraphicsView *>(); }
+    static QGraphicsScene *scene(CaptureForm &form) { return form.findChild<QGraphicsScene *>(); }
+    static SelectTool *selectTool(CaptureForm &form) { return form.findChild<SelectTool *>(); }
+    static DrawingMenu *menu(CaptureForm &form) { return form.findChild<DrawingMenu *>(); }
+
+    static void drag(CaptureForm &form, QPoint from, QPoint to)
+    {
+        QWidget *viewport = view(form)->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TestSupport::ScopedHome>();
+        m_owner = std::make_unique<QObject>();
+        Settings::create(m_owner.get());
+        TestSupport::clearActiveWindow();
+        m_pattern = TestSupport::showPattern(QRect(0, 0, 640, 480));
+        TestSupport::clearActiveWindow();
+    }
+
+    void cleanup()
+    {
+        m_pattern.reset();
+        m_owner.reset();
+        m_home.reset();
+    }
+
+    void grabsTheDesktopAndDimsIt()
+    {
+        auto form = openForm();
+        const QImage shot = form->screenshot().toImage();
+        const QImage dimmed = form->dimmedScreenshot().toImage();
+        QCOMPARE(shot.size(), QGuiApplication::primaryScreen()->virtualGeometry().size());
+        QCOMPARE(form->geometry(), QGuiApplication::primaryScreen()->virtualGeometry());
+        QVERIFY(showsPattern(shot.copy(0, 0, 640, 480), QPoint(0, 0)));
+        // Black at alpha 100 over the screen.
+        const QColor original = shot.pixelColor(100, 100);
+        const QColor darkened = dimmed.pixelColor(100, 100);
+        QVERIFY(qAbs(darkened.red() - original.red() * 155 / 255) <= 1);
+        QVERIFY(qAbs(darkened.blue() - original.blue() * 155 / 255) <= 1);
+        QVERIFY(!selectTool(*form)->hasSelection());
+    }
+
+    // Real pointer and keyboard: the sent image is the screen's own pixels, undimmed.
+    void sendsTheDraggedRectangle_data()
+    {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("forwards, Return") << QPoint(10, 10) << QPoint(20, 30) << "Return";
+        QTest::newRow("backwards, keypad Enter") << QPoint(20, 30) << QPoint(10, 10) << "KP_Enter";
+    }
+
+    void sendsTheDraggedRectangle()
+    {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QString, key);
+        auto form = openForm();
+        xdotool(
+            QStringLiteral("mousemove %1 %2 mousedown 1 mousemove 15 15 mousemove %3 %4 mouseup 1")
+                .arg(from.x())
+                .arg(from.y())
+                .arg(to.x())
+                .arg(to.y()));
+        QTRY_COMPARE(selectTool(*form)->selectionRect(), QRect(QPoint(10, 10), QPoint(20, 30)));
+        xdotool(QStringLiteral("key ") + key);
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(form->sendAccepted);
+        QCOMPARE(form->resultPixmap.size(), QSize(11, 21));
+        QVERIFY(showsPattern(form->resultPixmap.toImage(), QPoint(10, 10)));
+    }
+
+    // Rendering only the selection gives the pixels of the whole view, cut out; drawn items come
+    // without their selection outlines.
+    void sendRendersJustTheSelection()
+    {
+        auto form = openForm();
+        drag(*form, QPoint(30, 40), QPoint(330, 240));
+        QPen red(QColor(255, 0, 0), 3);
+        QGraphicsLineItem *line = scene(*form)->addLine(QLineF(20, 100, 200, 100), red);
+        QGraphicsLineItem *other = scene(*form)->addLine(QLineF(100, 60, 300, 220), red);
+        for (QGraphicsLineItem *item : {line, other}) {
+            item->setFlag(QGraphicsItem::ItemIsSelectable);
+            item->setSelected(true);
+        }
+        form->Send();
+        QVERIFY(form->sendAccepted);
+        const QRect selection(QPoint(30, 40), QPoint(330, 240));
+        const QImage result = form->resultPixmap.toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(result, view(*form)->grab().toImage().copy(selection).convertToFormat(
+                             QImage::Format_RGB32));
+        for (int y = 0; y < result.height(); ++y) {
+            for (int x = 0; x < result.width(); ++x) {
+                const QRgb pixel = result.pixel(x, y);
+                if (pixel != qRgb(255, 0, 0) && pixel != TestSupport::patternColor(x + 30, y + 40))
+                    QFAIL(qPrintable(QStringLiteral("stray pixel at %1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+
+    void sendsTheActiveWindowRightAway()
+    {
+        auto window = TestSupport::showPattern(QRect(100, 50, 400, 300), true);
+        CaptureForm form(nullptr);
+        form.Send();
+        QVERIFY(form.sendAccepted);
+        QCOMPARE(form.resultPixmap.size(), QSize(400, 300));
+        QVERIFY(showsPattern(form.resultPixmap.toImage(), QPoint(100, 50)));
+    }
+
+    void noActiveWindowSendsNothing()
+    {
+        CaptureForm form(nullptr);
+        QVERIFY(selectTool(form)->highlightedArea()->area().isEmpty());
+        form.Send();
+        QVERIFY(!form.sendAccepted);
+        QVERIFY(form.resultPixmap.isNull());
+    }
+
+    void zeroSizedSelectionSendsNothing()
+    {
+        auto form = openForm();
+        drag(*form, QPoint(10, 10), QPoint(10, 50));
+        form->Send();
+        QVERIFY(!form->sendAccepted);
+        QVERIFY(form->resultPixmap.isNull());
+    }
+
+    // A drag repaints the strips that change, not the whole selection or the whole desktop.
+    void dragRepaintsOnlyWhatChanged()
+    {
+        auto form = openForm();
+        QWidget *viewport = view(*form)->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(viewport, QPoint(400, 300));
+        QTest::qWait(50);
+        TestSupport::PaintRecorder recorder(viewport);
+        QTest::mouseMove(viewport, QPoint(402, 301));
+        QTRY_VERIFY(!recorder.painted.isEmpty());
+        QVERIFY(recorder.painted.contains(QPoint(401, 200)));
+        QVERIFY(!recorder.painted.contains(QPoint(250, 200)));
+        QVERIFY(!recorder.painted.contains(QPoint(1000, 800)));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(402, 301));
+    }
+
+    // Stretching a line or an arrow repaints what the item covered before and after each move.
+    void stretchingRepaintsOnlyTheItem_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::newRow("line") << 3;
+        QTest::newRow("arrow") << 4;
+    }
+
+    void stretchingRepaintsOnlyTheItem()
+    {
+        QFETCH(int, tool);
+        auto form = openForm();
+        form->setTool(tool);
+        QWidget *viewport = view(*form)->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(viewport, QPoint(300, 150));
+        QTest::qWait(50);
+        TestSupport::PaintRecorder recorder(viewport);
+        QTest::mouseMove(viewport, QPoint(310, 160));
+        QTRY_VERIFY(!recorder.painted.isEmpty());
+        QVERIFY(recorder.painted.contains(QPoint(305, 155)));
+        QVERIFY(!recorder.painted.contains(QPoint(600, 400)));
+        QVERIFY(recorder.painted.boundingRect().width() < 300);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(310, 160));
+    }
+
+    // Esc cancels from the overlay and from the menu window, also inside the modal loop.
+    void escapeCancels_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("overlay") << false;
+        QTest::newRow("drawing menu") << true;
+    }
+
+    void escapeCancels()
+    {
+        QFETCH(bool, fromMenu);
+        CaptureForm form(nullptr);
+        bool pressed = false;
+        QTimer::singleShot(0, &form, [&] {
+            QWidget *target = fromMenu ? static_cast<QWidget *>(menu(form)) : &form;
+            target->activateWindow();
+            if (QTest::qWaitForWindowActive(target)) {
+                drag(form, QPoint(10, 10), QPoint(40, 40));
+                pressed = TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            }
+        });
+        QTimer::singleShot(5000, &form, &QDialog::reject); // never hang
+        form.exec();
+        QVERIFY(pressed);
+        QVERIFY(!form.sendAccepted);
+        QVERIFY(form.resultPixmap.isNull());
+    }
+
+    void tabTogglesTheMenu_data()
+    {
+        QTest::addColumn<bool>("showMenuByDefault");
+        QTest::newRow("shown by default") << true;
+        QTest::newRow("hidden by default") << false;
+    }
+
+    void tabTogglesTheMenu()
+    {
+        QFETCH(bool, showMenuByDefault);
+        Settings::instance()->setShowMenuByDefault(showMenuByDefault);
+        auto form = openForm();
+        QCOMPARE(form->currentTool(), selectTool(*form));
+        QCOMPARE(menu(*form)->isVisible(), showMenuByDefault);
+        QCOMPARE(menu(*form)->pos(), QPoint(50, 50));
+        xdotool(QStringLiteral("key Tab"));
+        QTRY_COMPARE(menu(*form)->isVisible(), !showMenuByDefault);
+        xdotool(QStringLiteral("key Tab"));
+        QTRY_COMPARE(menu(*form)->isVisible(), showMenuByDefault);
+        QVERIFY(form->isVisible());
+    }
+
+    // Delete takes the selected items, else the topmost drawn one; never the desktop or the
+    // highlighted area.
+    void deleteRemovesDrawnItemsOnly()
+    {
+        auto form = openForm();
+        QGraphicsScene *s = scene(*form);
+        auto addItem = [&](int y) {
+            QGraphicsLineItem *item = s->addLine(10, y, 100, y);
+            item->setFlag(QGraphicsItem::ItemIsSelectable);
+            return item;
+        };
+        QGraphicsLineItem *first = addItem(10);
+        QGraphicsLineItem *second = addItem(20);
+        QGraphicsLineItem *third = addItem(30);
+        first->setSelected(true);
+        third->setSelected(true);
+        xdotool(QStringLiteral("key Delete"));
+        QTRY_COMPARE(s->items().size(), 3);
+        QVERIFY(s->items().contains(second));
+        form->Delete();
+        QCOMPARE(s->items().size(), 2);
+        form->Delete();
+        QCOMPARE(s->items().size(), 2);
+        QVERIFY(s->items().contains(selectTool(*form)->highlightedArea()));
+    }
+};
+
+QTEST_MAIN(TestCaptureForm)
+#include "tst_captureform.moc"

@@ -1,0 +1,220 @@
+#include "app/settings.h"
+#include "capture/captureform.h"
+#include "capture/drawingmenu.h"
+#include "capture/myqgraphicsview.h"
+#include "capture/toolbase.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+class TestDrawingMenu : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::ScopedHome> m_home;
+    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<CaptureForm> m_form;
+    DrawingMenu *m_menu = nullptr;
+
+    void openForm()
+    {
+        m_form = std::make_unique<CaptureForm>(nullptr);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_menu = m_form->findChild<DrawingMenu *>();
+        QVERIFY(QTest::qWaitForWindowExposed(m_menu));
+    }
+
+    void choose(const char *tool)
+    {
+        QTest::mouseClick(m_menu->findChild<QPushButton *>(QLatin1String(tool)), Qt::LeftButton);
+    }
+
+    QSlider *slider() const { return m_menu->findChild<QSlider *>(QStringLiteral("sizeSlider")); }
+    QPushButton *colorButton() const
+    {
+        return m_menu->findChild<QPushButton *>(QStringLiteral("colorButton"));
+    }
+    QString sizeText() const
+    {
+        return m_menu->findChild<QLabel *>(QStringLiteral("sizeLabel"))->text();
+    }
+
+    void answerColorDialog(const QColor &color)
+    {
+        TestSupport::answerNextColorDialog(color);
+        QTest::mouseClick(colorButton(), Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Q_INIT_RESOURCE(glimra2); }
+
+    void init()
+    {
+        m_home = std::make_unique<TestSupport::ScopedHome>();
+        m_owner = std::make_unique<QObject>();
+        Settings::create(m_owner.get());
+        TestSupport::clearActiveWindow();
+        openForm();
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_owner.reset();
+        m_home.reset();
+    }
+
+    void buttonsChooseTools_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("forwardToScene");
+        QTest::addColumn<Qt::CursorShape>("cursor");
+        QTest::addColumn<bool>("sizeControls");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::newRow("pointer") << "pointer"
+                                 << "PointerTool" << true << Qt::ArrowCursor << false << 0 << 0
+                                 << 0;
+        QTest::newRow("line") << "line"
+                              << "LineTool" << false << Qt::CrossCursor << true << 1 << 5 << 2;
+        QTest::newRow("arrow") << "arrow"
+                               << "ArrowTool" << false << Qt::CrossCursor << true << 1 << 5 << 2;
+        QTest::newRow("text") << "text"
+                              << "TextTool" << true << Qt::IBeamCursor << true << 9 << 72 << 12;
+        QTest::newRow("selection")
+            << "selection"
+            << "SelectTool" << false << Qt::CrossCursor << false << 0 << 0 << 0;
+    }
+
+    // Each button is tried after another tool, so that switching away also takes effect.
+    void buttonsChooseTools()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        QFETCH(bool, forwardToScene);
+        QFETCH(Qt::CursorShape, cursor);
+        QFETCH(bool, sizeControls);
+        choose(button == QLatin1String("text") ? "pointer" : "text");
+        choose(qPrintable(button));
+        MyQGraphicsView *view = m_form->findChild<MyQGraphicsView *>();
+        QCOMPARE(QLatin1String(m_form->currentTool()->metaObject()->className()), tool);
+        QCOMPARE(view->forwardToScene, forwardToScene);
+        QCOMPARE(view->cursor().shape(), cursor);
+        QCOMPARE(slider()->isVisible(), sizeControls);
+        QCOMPARE(colorButton()->isVisible(), sizeControls);
+        if (sizeControls) {
+            QFETCH(int, minimum);
+            QFETCH(int, maximum);
+            QFETCH(int, value);
+            QCOMPARE(slider()->minimum(), minimum);
+            QCOMPARE(slider()->maximum(), maximum);
+            QCOMPARE(slider()->value(), value);
+            QCOMPARE(sizeText(), QStringLiteral("Size = %1").arg(value));
+            QCOMPARE(colorButton()->text(), QStringLiteral("#ff0000"));
+        }
+    }
+
+    // Line and arrow share one width; text has its own size; each survives the other's range.
+    void sizesAreRememberedPerKind()
+    {
+        choose("text");
+        slider()->setValue(20);
+        choose("arrow");
+        slider()->setValue(4);
+        QCOMPARE(Settings::instance()->favLineSize(), 4);
+        choose("line");
+        QCOMPARE(slider()->value(), 4);
+        slider()->setValue(2);
+        choose("text");
+        QCOMPARE(slider()->value(), 20);
+        QCOMPARE(m_menu->textSize(), 20);
+        QCOMPARE(m_menu->lineSize(), 2);
+        QCOMPARE(Settings::instance()->favTextSize(), 20);
+        QCOMPARE(Settings::instance()->favLineSize(), 2);
+    }
+
+    void colorDialog()
+    {
+        choose("line");
+        answerColorDialog(QColor()); // cancelled
+        QCOMPARE(m_menu->color(), QColor(255, 0, 0));
+        QCOMPARE(colorButton()->text(), QStringLiteral("#ff0000"));
+        QCOMPARE(Settings::instance()->favColor(), QColor(255, 0, 0));
+
+        answerColorDialog(QColor(0, 0x80, 0xff));
+        QCOMPARE(m_menu->color(), QColor(0, 0x80, 0xff));
+        QCOMPARE(colorButton()->text(), QStringLiteral("#0080ff"));
+        QVERIFY(colorButton()->styleSheet().contains(QStringLiteral("#0080ff")));
+        QCOMPARE(Settings::instance()->favColor(), QColor(0, 0x80, 0xff));
+
+        // The next capture starts with it.
+        openForm();
+        QCOMPARE(m_menu->color(), QColor(0, 0x80, 0xff));
+    }
+
+    void iconsAreCompiledIn_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("main") << ":/glimra2/main_icon"
+                              << QList<int>{256, 128, 96, 72, 64, 48, 32, 24, 16};
+        QTest::newRow("selection") << ":/glimra2/Resources/screenshot2.ico" << QList<int>{128};
+        QTest::newRow("pointer") << ":/glimra2/Resources/cursor_arrow.ico" << QList<int>{48};
+        QTest::newRow("line") << ":/glimra2/Resources/stock_draw_line.ico" << QList<int>{24};
+        QTest::newRow("arrow") << ":/glimra2/Resources/stock_draw_line_ends_with_arrow.ico"
+                               << QList<int>{24};
+        QTest::newRow("text") << ":/glimra2/Resources/text_letter_t.ico" << QList<int>{48};
+    }
+
+    void iconsAreCompiledIn()
+    {
+        QFETCH(QString, path);
+        QFETCH(QList<int>, sizes);
+        QImageReader reader(path);
+        QCOMPARE(reader.imageCount(), sizes.size());
+        for (int i = 0; i < sizes.size(); ++i) {
+            QVERIFY(reader.jumpToImage(i));
+            const QImage image = reader.read();
+            QCOMPARE(image.size(), QSize(sizes[i], sizes[i]));
+            QVERIFY(image.hasAlphaChannel());
+            QCOMPARE(qAlpha(image.pixel(sizes[i] / 2, sizes[i] / 2)) > 0, true); // not blank
+        }
+        for (const char *button : {"pointer", "selection", "text", "line", "arrow"})
+            QVERIFY(!m_menu->findChild<QPushButton *>(QLatin1String(button))->icon().isNull());
+    }
+
+    // Real pointer: the point that was pressed stays under the pointer.
+    void dragsByAnyPoint_data()
+    {
+        QTest::addColumn<QPoint>("grip");
+        QTest::newRow("title") << QPoint(5, 5);
+        QTest::newRow("between buttons") << QPoint(125, 110);
+    }
+
+    void dragsByAnyPoint()
+    {
+        QFETCH(QPoint, grip);
+        QCOMPARE(m_menu->pos(), QPoint(50, 50));
+        const QPoint from = QPoint(50, 50) + grip;
+        const QPoint to = QPoint(300, 200) + grip;
+        QVERIFY(TestSupport::xdotool({"mousemove", QString::number(from.x()),
+                                      QString::number(from.y()), "mousedown", "1", "mousemove",
+                                      "200", "150", "mousemove", QString::number(to.x()),
+                                      QString::number(to.y()), "mouseup", "1"}));
+        QTRY_COMPARE(m_menu->pos(), QPoint(300, 200));
+        QCOMPARE(m_menu->size(), QSize(161, 300));
+    }
+};
+
+QTEST_MAIN(TestDrawingMenu)
+#include "tst_drawingmenu.moc"

@@ -1,0 +1,121 @@
+#include "capture/highlightedarea.h"
+#include "support/testsupport.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+const QRgb kDark = qRgb(30, 30, 30);
+
+QPixmap patternPixmap(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, TestSupport::patternColor(x, y));
+    }
+    return QPixmap::fromImage(image);
+}
+
+QImage renderScene(QGraphicsScene &scene)
+{
+    QImage image(scene.sceneRect().size().toSize(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(image.rect()), scene.sceneRect());
+    return image;
+}
+
+} // namespace
+
+class TestHighlightedArea : public QObject {
+    Q_OBJECT
+
+private:
+    QGraphicsScene m_scene;
+    HighlightedArea *m_area = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_scene.clear();
+        m_scene.setSceneRect(0, 0, 40, 40);
+        QPixmap dark(40, 40);
+        dark.fill(QColor(kDark));
+        m_scene.addPixmap(dark);
+        m_area = new HighlightedArea(patternPixmap(QSize(40, 40)), nullptr);
+        m_scene.addItem(m_area);
+    }
+
+    void paintsUndimmedPixelsInsideAGreenFrame()
+    {
+        m_area->setArea(5, 5, 10, 20);
+        const QImage image = renderScene(m_scene);
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const bool inside = x >= 5 && x <= 15 && y >= 5 && y <= 25;
+                const bool frame = !inside && x >= 4 && x <= 16 && y >= 4 && y <= 26;
+                const QRgb expected = inside  ? TestSupport::patternColor(x, y)
+                                      : frame ? qRgb(0, 255, 0)
+                                              : kDark;
+                if (image.pixel(x, y) != expected)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+
+    void emptyAreaPaintsNothing_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("zero width") << 0 << 20;
+        QTest::newRow("zero height") << 10 << 0;
+    }
+
+    void emptyAreaPaintsNothing()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        m_area->setArea(5, 5, width, height);
+        const QImage image = renderScene(m_scene);
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x)
+                QCOMPARE(image.pixel(x, y), kDark);
+        }
+    }
+
+    // Moving two edges repaints the strips that changed, never the inside or the frame that stay
+    // the same: dragging must stay cheap on a huge desktop.
+    void changeRepaintsOnlyWhatChanged()
+    {
+        QGraphicsScene scene(0, 0, 400, 300);
+        scene.addPixmap(patternPixmap(QSize(400, 300)));
+        auto *area = new HighlightedArea(patternPixmap(QSize(400, 300)), nullptr);
+        scene.addItem(area);
+        area->setArea(10, 10, 200, 150);
+        QGraphicsView view(&scene);
+        view.setFrameShape(QFrame::NoFrame);
+        view.setGeometry(0, 0, 400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(50);
+        TestSupport::PaintRecorder recorder(view.viewport());
+
+        area->setArea(10, 10, 203, 152);
+        QTRY_VERIFY(!recorder.painted.isEmpty());
+        QTest::qWait(50);
+        const QRegion painted = recorder.painted;
+        QVERIFY(painted.contains(QPoint(211, 50))); // new pixels and the new frame
+        QVERIFY(painted.contains(QPoint(214, 50)));
+        QVERIFY(painted.contains(QPoint(100, 163)));
+        QVERIFY(painted.contains(QPoint(211, 9)));    // top frame grows to the right
+        QVERIFY(!painted.contains(QPoint(100, 80)));  // the unchanged inside
+        QVERIFY(!painted.contains(QPoint(9, 80)));    // the unchanged left frame
+        QVERIFY(!painted.contains(QPoint(300, 250))); // the unchanged outside
+    }
+};
+
+QTEST_MAIN(TestHighlightedArea)
+#include "tst_highlightedarea.moc"

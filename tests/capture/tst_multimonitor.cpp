@@ -1,0 +1,128 @@
+#include "app/settings.h"
+#include "capture/captureform.h"
+#include "capture/myqgraphicsview.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QtTest>
+
+#include <cstdio>
+
+// The test starts its own X server with two monitors side by side and runs this executable again
+// on it; that second run opens the overlay there and checks it. The monitors are RandR monitors
+// on one screen, as a desktop with two displays has them (Xvfb's Xinerama would stack its screens
+// on top of each other).
+
+namespace {
+
+const char *const kChildVariable = "GLIMRA_TWO_MONITOR_CHECK";
+const QRect kDesktop(0, 0, 800 + 640, 600);
+
+bool check(bool condition, const char *what)
+{
+    if (!condition)
+        std::fprintf(stderr, "two monitors: %s\n", what);
+    return condition;
+}
+
+bool showsPattern(const QImage &image, const QPoint &origin)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != TestSupport::patternColor(origin.x() + x, origin.y() + y))
+                return false;
+        }
+    }
+    return true;
+}
+
+int checkOverlayOnTwoMonitors(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestSupport::ScopedHome home;
+    QObject owner;
+    Settings::create(&owner);
+    // A window across the border between the monitors.
+    const QRect across(700, 100, 200, 200);
+    auto window = TestSupport::showPattern(across);
+    CaptureForm form(nullptr);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 2;
+
+    QWidget *viewport = form.findChild<MyQGraphicsView *>()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, across.topLeft());
+    QTest::mouseMove(viewport, across.bottomRight());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, across.bottomRight());
+    form.Send();
+
+    const bool ok =
+        check(QGuiApplication::screens().size() == 2, "Qt sees two screens") &&
+        check(QGuiApplication::primaryScreen()->virtualGeometry() == kDesktop, "virtual desktop") &&
+        check(form.geometry() == kDesktop, "overlay covers both monitors") &&
+        check(form.screenshot().size() == kDesktop.size(), "grab covers both monitors") &&
+        check(showsPattern(form.screenshot().toImage().copy(across), across.topLeft()),
+              "grab shows both monitors") &&
+        check(form.sendAccepted && showsPattern(form.resultPixmap.toImage(), across.topLeft()),
+              "sent image spans both monitors");
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+class TestMultiMonitor : public QObject {
+    Q_OBJECT
+
+    static bool xrandr(const QString &display, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("xrandr"), QStringList{"-display", display} + arguments);
+        return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+private Q_SLOTS:
+    void overlayCoversBothMonitors()
+    {
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-noreset", "-nolisten", "tcp",
+                                              "-screen", "0", "1440x600x24"});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 10000);
+        const QString display =
+            QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
+        QVERIFY(xrandr(display, {"--setmonitor", "LEFT", "800/211x600/158+0+0", "screen"}));
+        QVERIFY(xrandr(display, {"--setmonitor", "RIGHT", "640/169x480/127+800+0", "none"}));
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        const bool finished = child.waitForFinished(30000);
+        if (!finished)
+            child.kill();
+        server.terminate();
+        server.waitForFinished();
+        QVERIFY(finished);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return checkOverlayOnTwoMonitors(argc, argv);
+    QApplication app(argc, argv);
+    TestMultiMonitor test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_multimonitor.moc"

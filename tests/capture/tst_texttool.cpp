@@ -1,0 +1,242 @@
+#include "app/settings.h"
+#include "capture/arrow.h"
+#include "capture/captureform.h"
+#include "capture/drawingmenu.h"
+#include "capture/myqgraphicsview.h"
+#include "capture/textitem.h"
+#include "support/testsupport.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QTextCursor>
+#include <QtTest>
+
+namespace {
+
+QList<TextItem *> texts(QGraphicsScene *scene)
+{
+    QList<TextItem *> result;
+    for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
+        if (auto *text = dynamic_cast<TextItem *>(item))
+            result.append(text);
+    }
+    return result;
+}
+
+} // namespace
+
+class TestTextTool : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::ScopedHome> m_home;
+    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<QWidget> m_pattern;
+    std::unique_ptr<CaptureForm> m_form;
+    QGraphicsScene *m_scene = nullptr;
+    QWidget *m_viewport = nullptr;
+
+    void openForm()
+    {
+        m_form.reset();
+        QVERIFY(
+            QTest::qWaitFor([] { return TestSupport::patternOnScreen(QRect(0, 0, 640, 480)); }));
+        m_form = std::make_unique<CaptureForm>(nullptr);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_scene = m_form->findChild<QGraphicsScene *>();
+        m_viewport = m_form->findChild<MyQGraphicsView *>()->viewport();
+    }
+
+    void click(QPoint position, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(m_viewport, button, {}, position);
+    }
+
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(m_viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(m_viewport, to);
+        QTest::mouseRelease(m_viewport, Qt::LeftButton, {}, to);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TestSupport::ScopedHome>();
+        m_owner = std::make_unique<QObject>();
+        Settings::create(m_owner.get());
+        TestSupport::clearActiveWindow();
+        m_pattern = TestSupport::showPattern(QRect(0, 0, 640, 480));
+        TestSupport::clearActiveWindow();
+        openForm();
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_pattern.reset();
+        m_owner.reset();
+        m_home.reset();
+    }
+
+    // A left press makes a label anywhere but on another label; other buttons make nothing.
+    void pressCreatesLabel_data()
+    {
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("background") << QPoint(500, 400) << Qt::LeftButton << true;
+        QTest::newRow("highlighted area") << QPoint(150, 150) << Qt::LeftButton << true;
+        QTest::newRow("line") << QPoint(300, 300) << Qt::LeftButton << true;
+        QTest::newRow("arrow") << QPoint(300, 350) << Qt::LeftButton << true;
+        QTest::newRow("label") << QPoint(405, 205) << Qt::LeftButton << false;
+        QTest::newRow("right button") << QPoint(500, 400) << Qt::RightButton << false;
+        QTest::newRow("middle button") << QPoint(500, 400) << Qt::MiddleButton << false;
+    }
+
+    void pressCreatesLabel()
+    {
+        QFETCH(QPoint, position);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, created);
+        drag(QPoint(100, 100), QPoint(200, 200));
+        m_scene->addLine(250, 300, 350, 300, QPen(Qt::blue, 5));
+        auto *arrow = new Arrow(nullptr);
+        arrow->setPen(QPen(Qt::blue, 5));
+        arrow->setLine(250, 350, 350, 350);
+        m_scene->addItem(arrow);
+        auto *existing = new TextItem(nullptr);
+        existing->setPlainText(QStringLiteral("label"));
+        existing->setPos(400, 200);
+        m_scene->addItem(existing);
+
+        m_form->setTool(5);
+        click(position, button);
+        const QList<TextItem *> labels = texts(m_scene);
+        QCOMPARE(labels.size(), created ? 2 : 1);
+        if (!created)
+            return;
+        TextItem *label = labels.last();
+        QCOMPARE(label->pos(), QPointF(position));
+        QCOMPARE(label->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(label->font().pointSize(), 12);
+        QCOMPARE(label->defaultTextColor(), QColor(255, 0, 0));
+        QCOMPARE(label->zValue(), 1000.0);
+        QCOMPARE(m_scene->selectedItems(), QList<QGraphicsItem *>{label});
+        QCOMPARE(label->textInteractionFlags(), Qt::TextEditorInteraction);
+        QVERIFY(label->isSelected());
+        QVERIFY(label->hasFocus());
+        QTest::keyClicks(m_form->findChild<MyQGraphicsView *>(), QStringLiteral("Hi"));
+        QCOMPARE(label->toPlainText(), QStringLiteral("Hi"));
+    }
+
+    // Editing ends when the label loses the focus; a double click opens it again whatever tool is
+    // current.
+    void doubleClickReopensEditing_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::newRow("pointer") << 0;
+        QTest::newRow("selection") << 1;
+        QTest::newRow("line") << 3;
+        QTest::newRow("arrow") << 4;
+        QTest::newRow("text") << 5;
+    }
+
+    void doubleClickReopensEditing()
+    {
+        QFETCH(int, tool);
+        m_form->setTool(5);
+        click(QPoint(300, 300));
+        TextItem *label = texts(m_scene).first();
+        QTest::keyClicks(m_form->findChild<MyQGraphicsView *>(), QStringLiteral("Hi"));
+        m_form->setTool(0);
+        click(QPoint(600, 450));
+        QCOMPARE(label->textInteractionFlags(), Qt::NoTextInteraction);
+        QVERIFY(!label->hasFocus());
+
+        m_form->setTool(tool);
+        const QPoint onLabel = label->sceneBoundingRect().center().toPoint();
+        QTest::mouseDClick(m_viewport, Qt::LeftButton, {}, onLabel);
+        QCOMPARE(label->textInteractionFlags(), Qt::TextEditorInteraction);
+        QTest::keyClick(m_form->findChild<MyQGraphicsView *>(), Qt::Key_End);
+        QTest::keyClicks(m_form->findChild<MyQGraphicsView *>(), QStringLiteral("!"));
+        QCOMPARE(label->toPlainText(), QStringLiteral("Hi!"));
+    }
+
+    // With nothing selected Delete takes labels first (they lie on top), then the newest shape.
+    void deleteOrder()
+    {
+        m_form->setTool(3);
+        drag(QPoint(100, 100), QPoint(200, 100));
+        m_form->setTool(4);
+        drag(QPoint(100, 150), QPoint(200, 150));
+        m_form->setTool(5);
+        click(QPoint(150, 120)); // an empty label over both
+        m_scene->clearSelection();
+        m_scene->setFocusItem(nullptr);
+
+        QCOMPARE(m_scene->items().size(), 5);
+        m_form->Delete();
+
+        QVERIFY(texts(m_scene).isEmpty());
+        m_form->Delete();
+        QCOMPARE(m_scene->items().size(), 3);
+        for (QGraphicsItem *item : m_scene->items())
+            QVERIFY(!dynamic_cast<Arrow *>(item));
+        m_form->Delete();
+        QCOMPARE(m_scene->items().size(), 2);
+        m_form->Delete();
+        QCOMPARE(m_scene->items().size(), 2);
+    }
+
+    // What is drawn is sent as it is shown: a red 5-pixel arrow and a label, without outlines.
+    void sentImageCarriesTheDrawing()
+    {
+        Settings::instance()->setFavLineSize(5);
+        Settings::instance()->setFavTextSize(40);
+        openForm();
+        drag(QPoint(20, 20), QPoint(419, 319));
+        m_form->setTool(4);
+        drag(QPoint(50, 250), QPoint(300, 250));
+        m_form->setTool(5);
+        click(QPoint(100, 60));
+        QTest::keyClicks(m_form->findChild<MyQGraphicsView *>(), QStringLiteral("HI"));
+        TextItem *label = texts(m_scene).first();
+        QGraphicsItem *arrow = m_scene->items(QPointF(200, 250)).first();
+        arrow->setSelected(true);
+        const QRect arrowRect = arrow->sceneBoundingRect().toAlignedRect();
+        const QRect labelRect = label->sceneBoundingRect().toAlignedRect();
+
+        m_form->Send();
+        QVERIFY(m_form->sendAccepted);
+        const QImage image = m_form->resultPixmap.toImage();
+        QCOMPARE(image.size(), QSize(400, 300));
+        const QRgb red = qRgb(255, 0, 0);
+        // The shaft and the tip, in image coordinates (the selection starts at 20, 20).
+        for (int x = 40; x < 260; x += 10) {
+            for (int dy = -2; dy <= 2; ++dy)
+                QCOMPARE(image.pixel(x, 230 + dy), red);
+        }
+        QCOMPARE(image.pixel(279, 230), red);
+        QCOMPARE(image.pixel(255, 237), red); // the head is wider than the shaft
+        int labelPixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPoint screen(x + 20, y + 20);
+                const QRgb pixel = image.pixel(x, y);
+                if (pixel == TestSupport::patternColor(screen.x(), screen.y()))
+                    continue;
+                if (labelRect.contains(screen))
+                    labelPixels += pixel == red;
+                else
+                    QVERIFY2(arrowRect.contains(screen) && pixel == red,
+                             qPrintable(QStringLiteral("stray pixel at %1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(labelPixels > 50);
+    }
+};
+
+QTEST_MAIN(TestTextTool)
+#include "tst_texttool.moc"
