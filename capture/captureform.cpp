@@ -1,6 +1,7 @@
 #include "capture/captureform.h"
 
 #include "app/settings.h"
+#include "app/trace.h"
 #include "capture/arrowtool.h"
 #include "capture/desktopgrab.h"
 #include "capture/drawingmenu.h"
@@ -46,12 +47,14 @@ CaptureForm::~CaptureForm() = default;
 void CaptureForm::grabScreen()
 {
     m_screenshot = DesktopGrab::grab(m_desktop);
+    traceStage("grabbed");
     if (m_screenshot.isNull())
         return; // nothing to show or send; the selection stays empty
     m_dimmedScreenshot = m_screenshot.copy();
     QPainter painter(&m_dimmedScreenshot);
     painter.fillRect(QRect(QPoint(0, 0), m_desktop.size()), QColor(0, 0, 0, 100));
     painter.end();
+    traceStage("darkened");
 }
 
 void CaptureForm::createSceneAndView()
@@ -102,6 +105,7 @@ void CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)())
 // before the overlay, above it.
 void CaptureForm::showEvent(QShowEvent *event)
 {
+    traceStage("shown");
     QDialog::showEvent(event);
     activateWindow();
     if (m_menu->isVisible())
