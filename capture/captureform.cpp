@@ -70,6 +70,12 @@ void CaptureForm::createSceneAndView()
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (!m_dimmedScreenshot.isNull()) {
+        // The darkened desktop covers every pixel: filling the window's and the view's background
+        // first would only cost a full-frame pass before the first frame.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     m_view->show();
     connect(m_view, &MyQGraphicsView::MousePressed, this, &CaptureForm::MousePressed);
     connect(m_view, &MyQGraphicsView::MouseReleased, this, &CaptureForm::MouseReleased);
