@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPixmap;
+
 // The hidden window at the heart of the program: it owns the process-wide objects, holds the
 // global capture hotkey (id 0) and turns each press of it into one capture cycle.
 class MainForm : public QWidget, public NativeMessageReceiver {
@@ -17,6 +19,10 @@ public:
 
     // One whole capture: overlay, optional confirmation, delivery, hotkey armed again.
     virtual void runCaptureCycle();
+    // True when the capture may go out: always, unless "AskBeforeSend" asks the user first.
+    bool confirmSend();
+    // Hands the image to the uploader named in the settings, with the popup showing how it goes.
+    void deliver(const QPixmap &image);
 
 public Q_SLOTS:
     void Exit();

@@ -35,8 +35,7 @@ CaptureForm::CaptureForm(QWidget *parent)
     addShortcut(Qt::Key_Tab, &CaptureForm::ToggleMenu);
 
     setCursor(Qt::CrossCursor);
-    if (Settings::instance()->showMenuByDefault())
-        m_menu->show();
+    m_showMenuWhenShown = Settings::instance()->showMenuByDefault();
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -107,15 +106,17 @@ void CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)())
     shortcut->setContext(Qt::ApplicationShortcut);
 }
 
-// Without a window manager nobody else gives the overlay the keyboard or keeps the menu, shown
-// before the overlay, above it.
+// Without a window manager nobody else gives the overlay the keyboard. The menu appears once the
+// overlay is on screen: mapped after it, it lies above it, with or without a window manager.
 void CaptureForm::showEvent(QShowEvent *event)
 {
     traceStage("shown");
     QDialog::showEvent(event);
     activateWindow();
-    if (m_menu->isVisible())
-        m_menu->raise();
+    if (m_showMenuWhenShown) {
+        m_showMenuWhenShown = false;
+        QMetaObject::invokeMethod(m_menu, &QWidget::show, Qt::QueuedConnection);
+    }
 }
 
 void CaptureForm::setTool(int mode)
@@ -175,11 +176,15 @@ void CaptureForm::Send()
 }
 
 // Renders just the selected part of the view: the same pixels as rendering the whole view and
-// cutting the rectangle out, at a fraction of the cost on a large desktop.
+// cutting the rectangle out, at a fraction of the cost on a large desktop. On a scaled screen the
+// image keeps the screen's device pixels.
 QPixmap CaptureForm::renderSelection(const QRect &selection) const
 {
-    QPixmap result(selection.size());
+    const qreal ratio = m_screenshot.devicePixelRatio();
+    QPixmap result(selection.size() * ratio);
+    result.setDevicePixelRatio(ratio);
     m_view->QWidget::render(&result, QPoint(0, 0), QRegion(selection));
+    result.setDevicePixelRatio(1);
     return result;
 }
 

@@ -58,6 +58,7 @@ private:
     QPixmap m_screenshot;
     QPixmap m_dimmedScreenshot;
     QRect m_desktop;
+    bool m_showMenuWhenShown = false;
     MyQGraphicsView *m_view = nullptr;
     QGraphicsScene *m_scene = nullptr;
     DrawingMenu *m_menu = nullptr;

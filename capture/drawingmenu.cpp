@@ -11,8 +11,10 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+// A tool window of its own: window managers keep it above the overlay it belongs to, even when
+// they treat the frameless full-screen overlay as a full-screen window.
 DrawingMenu::DrawingMenu(CaptureForm *form)
-    : QWidget(form, Qt::Window | Qt::FramelessWindowHint)
+    : QWidget(form, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_owner(form)
 {
     setupUi();

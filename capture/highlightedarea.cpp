@@ -21,7 +21,7 @@ HighlightedArea::HighlightedArea(const QPixmap &pixmap, QGraphicsItem *parent)
 // scene repaint the old and new rectangles in full; setArea() names the pixels that change.
 QRectF HighlightedArea::boundingRect() const
 {
-    return QRectF(pixmap().rect()).adjusted(-1, -1, 1, 1);
+    return QRectF(QPointF(0, 0), pixmap().deviceIndependentSize()).adjusted(-1, -1, 1, 1);
 }
 
 QPainterPath HighlightedArea::shape() const
@@ -66,9 +66,14 @@ void HighlightedArea::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
     if (inner.isEmpty())
         return;
     const QRect exposed = option->exposedRect.toAlignedRect() & inner;
+    // On a scaled screen the pixmap holds device pixels: copy those, at full resolution.
+    const qreal ratio = pixmap().devicePixelRatio();
     if (!exposed.isEmpty())
-        painter->drawPixmap(exposed.topLeft(), pixmap(), exposed);
-    painter->setPen(QPen(QBrush(Qt::green), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRect(m_x - 1, m_y - 1, m_width + 2, m_height + 2));
+        painter->drawPixmap(
+            QRectF(exposed), pixmap(),
+            QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
+    // The frame is filled rather than stroked: a stroke on a scaled screen would cover half of the
+    // outermost selected pixels.
+    for (const QRect &strip : QRegion(framed(inner)).subtracted(QRegion(inner)))
+        painter->fillRect(strip, Qt::green);
 }

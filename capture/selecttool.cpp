@@ -28,16 +28,22 @@ void SelectTool::takeForegroundWindow()
         return;
     const QPoint desktopOrigin = QGuiApplication::primaryScreen()->virtualGeometry().topLeft();
     // A maximized or partly off-screen window reaches beyond the desktop: keep the part on it.
-    const QRect onScreen = window->translated(-desktopOrigin) & m_screenshot->rect();
+    const QRect onScreen = window->translated(-desktopOrigin) & desktop();
     if (onScreen.isEmpty())
         return;
     m_anchor = onScreen.topLeft();
     m_end = onScreen.bottomRight();
 }
 
+// In view coordinates, which on a scaled screen are fewer than the screenshot's pixels.
+QRect SelectTool::desktop() const
+{
+    return QRect(QPoint(0, 0), m_screenshot->deviceIndependentSize().toSize());
+}
+
 QPoint SelectTool::onDesktop(const QPoint &position) const
 {
-    const QRect desktop = m_screenshot->rect();
+    const QRect desktop = this->desktop();
     return QPoint(qBound(desktop.left(), position.x(), desktop.right()),
                   qBound(desktop.top(), position.y(), desktop.bottom()));
 }

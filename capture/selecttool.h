@@ -31,6 +31,7 @@ public:
 private:
     // Positions are limited to the desktop so that every selected pixel is a real screen pixel.
     QPoint onDesktop(const QPoint &position) const;
+    QRect desktop() const;
     void takeForegroundWindow();
 
     QPoint m_anchor;

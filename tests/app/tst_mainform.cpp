@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 #include "app/settings.h"
+#include "support/countingmainform.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -8,25 +9,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
-#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <memory>
 
 namespace {
-
-class CountingMainForm : public MainForm {
-public:
-    using MainForm::MainForm;
-    void runCaptureCycle() override
-    {
-        ++cycles;
-        MainForm::runCaptureCycle();
-    }
-    int cycles = 0;
-};
 
 void press(const QString &keys) { QVERIFY(TestSupport::xdotool({QStringLiteral("key"), keys})); }
 
@@ -38,7 +28,7 @@ class TestMainForm : public QObject {
 private:
     std::unique_ptr<TestSupport::ScopedHome> m_home;
     std::unique_ptr<QWidget> m_parent;
-    CountingMainForm *m_form = nullptr;
+    TestSupport::CountingMainForm *m_form = nullptr;
 
     void writeSettings(const QByteArray &lines)
     {
@@ -51,7 +41,7 @@ private:
     void startForm()
     {
         m_parent = std::make_unique<QWidget>();
-        m_form = new CountingMainForm(m_parent.get());
+        m_form = new TestSupport::CountingMainForm(m_parent.get());
     }
 
 private Q_SLOTS:
@@ -75,9 +65,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lock");
         QTest::addColumn<QString>("keys");
         QTest::newRow("default") << QByteArray() << QString() << QStringLiteral("ctrl+shift+Print");
-        QTest::newRow("caps lock") << QByteArray() << QStringLiteral("Caps_Lock") << QStringLiteral("ctrl+shift+Print");
-        QTest::newRow("num lock") << QByteArray() << QStringLiteral("Num_Lock") << QStringLiteral("ctrl+shift+Print");
-        QTest::newRow("stored ctrl+alt+f9") << QByteArray("Hotkey=120\nHotkeyMod=3\n") << QString() << QStringLiteral("ctrl+alt+F9");
+        QTest::newRow("caps lock")
+            << QByteArray() << QStringLiteral("Caps_Lock") << QStringLiteral("ctrl+shift+Print");
+        QTest::newRow("num lock") << QByteArray() << QStringLiteral("Num_Lock")
+                                  << QStringLiteral("ctrl+shift+Print");
+        QTest::newRow("stored ctrl+alt+f9") << QByteArray("Hotkey=120\nHotkeyMod=3\n") << QString()
+                                            << QStringLiteral("ctrl+alt+F9");
     }
 
     void hotkeyPressRunsOneCycle()
@@ -95,7 +88,6 @@ private Q_SLOTS:
         QTRY_COMPARE(m_form->cycles, 1);
         QTest::qWait(200);
         QCOMPARE(m_form->cycles, 1);
-        // The cycle armed the hotkey again.
         press(keys);
         QTRY_COMPARE(m_form->cycles, 2);
     }

@@ -61,15 +61,22 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("getter");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("true") << QByteArray("AskBeforeSend=true") << "askBeforeSend" << QVariant(true);
-        QTest::newRow("True is false") << QByteArray("AskBeforeSend=True") << "askBeforeSend" << QVariant(false);
-        QTest::newRow("1 is false") << QByteArray("CheckUpdates=1") << "checkUpdates" << QVariant(false);
+        QTest::newRow("true") << QByteArray("AskBeforeSend=true") << "askBeforeSend"
+                              << QVariant(true);
+        QTest::newRow("True is false")
+            << QByteArray("AskBeforeSend=True") << "askBeforeSend" << QVariant(false);
+        QTest::newRow("1 is false")
+            << QByteArray("CheckUpdates=1") << "checkUpdates" << QVariant(false);
         QTest::newRow("number") << QByteArray("Hotkey=120") << "hotkey" << QVariant(120);
         QTest::newRow("not a number") << QByteArray("Hotkey=abc") << "hotkey" << QVariant(0);
-        QTest::newRow("unsigned not a number") << QByteArray("CustomServerQuality=x") << "customServerQuality" << QVariant(0u);
-        QTest::newRow("colour name") << QByteArray("FavColor=blue") << "favColor" << QVariant(QColor(0, 0, 255));
-        QTest::newRow("colour hex") << QByteArray("FavColor=#00ff00") << "favColor" << QVariant(QColor(0, 255, 0));
-        QTest::newRow("not a colour") << QByteArray("FavColor=nocolour") << "favColor" << QVariant(QColor());
+        QTest::newRow("unsigned not a number")
+            << QByteArray("CustomServerQuality=x") << "customServerQuality" << QVariant(0u);
+        QTest::newRow("colour name")
+            << QByteArray("FavColor=blue") << "favColor" << QVariant(QColor(0, 0, 255));
+        QTest::newRow("colour hex")
+            << QByteArray("FavColor=#00ff00") << "favColor" << QVariant(QColor(0, 255, 0));
+        QTest::newRow("not a colour")
+            << QByteArray("FavColor=nocolour") << "favColor" << QVariant(QColor());
     }
 
     void valuesReadFromFile()

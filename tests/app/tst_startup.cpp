@@ -15,7 +15,8 @@ private:
     QTemporaryDir m_runtime;
     TestSupport::ScopedHome m_home;
 
-    void start(QProcess &process) {
+    void start(QProcess &process)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         process.setProcessEnvironment(env);
@@ -24,7 +25,8 @@ private:
         QVERIFY(process.waitForStarted());
     }
 
-    static void stop(QProcess &process) {
+    static void stop(QProcess &process)
+    {
         process.terminate();
         if (!process.waitForFinished(5000)) {
             process.kill();
@@ -33,14 +35,16 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QDir().mkpath(QFileInfo(m_home.settingsFile()).path());
         QFile file(m_home.settingsFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[General]\nCheckUpdates=false\n");
     }
 
-    void secondCopyIsRefusedAndKilledCopyReleasesTheGuard() {
+    void secondCopyIsRefusedAndKilledCopyReleasesTheGuard()
+    {
         QProcess first;
         start(first);
         QTest::qWait(1000);
@@ -68,7 +72,8 @@ private Q_SLOTS:
         stop(third);
     }
 
-    void terminationSignalEndsLikeExit() {
+    void terminationSignalEndsLikeExit()
+    {
         QProcess program;
         start(program);
         QTest::qWait(1000);

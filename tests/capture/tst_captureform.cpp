@@ -13,17 +13,6 @@
 
 namespace {
 
-bool showsPattern(const QImage &image, const QPoint &origin)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != TestSupport::patternColor(origin.x() + x, origin.y() + y))
-                return false;
-        }
-    }
-    return true;
-}
-
 void xdotool(const QString &command)
 {
     QVERIFY(TestSupport::xdotool(command.split(QLatin1Char(' '))));
@@ -87,7 +76,7 @@ private Q_SLOTS:
         const QImage dimmed = form->dimmedScreenshot().toImage();
         QCOMPARE(shot.size(), QGuiApplication::primaryScreen()->virtualGeometry().size());
         QCOMPARE(form->geometry(), QGuiApplication::primaryScreen()->virtualGeometry());
-        QVERIFY(showsPattern(shot.copy(0, 0, 640, 480), QPoint(0, 0)));
+        QVERIFY(TestSupport::showsPattern(shot.copy(0, 0, 640, 480), QPoint(0, 0)));
         // Black at alpha 100 over the screen.
         const QColor original = shot.pixelColor(100, 100);
         const QColor darkened = dimmed.pixelColor(100, 100);
@@ -123,7 +112,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->isVisible());
         QVERIFY(form->sendAccepted);
         QCOMPARE(form->resultPixmap.size(), QSize(11, 21));
-        QVERIFY(showsPattern(form->resultPixmap.toImage(), QPoint(10, 10)));
+        QVERIFY(TestSupport::showsPattern(form->resultPixmap.toImage(), QPoint(10, 10)));
     }
 
     // Rendering only the selection gives the pixels of the whole view, cut out; drawn items come
@@ -161,7 +150,7 @@ private Q_SLOTS:
         form.Send();
         QVERIFY(form.sendAccepted);
         QCOMPARE(form.resultPixmap.size(), QSize(400, 300));
-        QVERIFY(showsPattern(form.resultPixmap.toImage(), QPoint(100, 50)));
+        QVERIFY(TestSupport::showsPattern(form.resultPixmap.toImage(), QPoint(100, 50)));
     }
 
     void noActiveWindowSendsNothing()
@@ -240,6 +229,10 @@ private Q_SLOTS:
         bool pressed = false;
         QTimer::singleShot(0, &form, [&] {
             QWidget *target = fromMenu ? static_cast<QWidget *>(menu(form)) : &form;
+            // The menu appears once the overlay is on screen.
+            if (!QTest::qWaitFor([&] { return target->isVisible(); }) ||
+                !QTest::qWaitForWindowExposed(target))
+                return;
             target->activateWindow();
             if (QTest::qWaitForWindowActive(target)) {
                 drag(form, QPoint(10, 10), QPoint(40, 40));
@@ -266,6 +259,7 @@ private Q_SLOTS:
         Settings::instance()->setShowMenuByDefault(showMenuByDefault);
         auto form = openForm();
         QCOMPARE(form->currentTool(), selectTool(*form));
+        QTest::qWait(50);
         QCOMPARE(menu(*form)->isVisible(), showMenuByDefault);
         QCOMPARE(menu(*form)->pos(), QPoint(50, 50));
         xdotool(QStringLiteral("key Tab"));

@@ -29,6 +29,7 @@ private:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_menu = m_form->findChild<DrawingMenu *>();
+        QTRY_VERIFY(m_menu->isVisible()); // once the overlay is on screen
         QVERIFY(QTest::qWaitForWindowExposed(m_menu));
     }
 

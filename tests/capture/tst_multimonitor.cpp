@@ -27,17 +27,6 @@ bool check(bool condition, const char *what)
     return condition;
 }
 
-bool showsPattern(const QImage &image, const QPoint &origin)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != TestSupport::patternColor(origin.x() + x, origin.y() + y))
-                return false;
-        }
-    }
-    return true;
-}
-
 int checkOverlayOnTwoMonitors(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -63,9 +52,10 @@ int checkOverlayOnTwoMonitors(int argc, char **argv)
         check(QGuiApplication::primaryScreen()->virtualGeometry() == kDesktop, "virtual desktop") &&
         check(form.geometry() == kDesktop, "overlay covers both monitors") &&
         check(form.screenshot().size() == kDesktop.size(), "grab covers both monitors") &&
-        check(showsPattern(form.screenshot().toImage().copy(across), across.topLeft()),
+        check(TestSupport::showsPattern(form.screenshot().toImage().copy(across), across.topLeft()),
               "grab shows both monitors") &&
-        check(form.sendAccepted && showsPattern(form.resultPixmap.toImage(), across.topLeft()),
+        check(form.sendAccepted &&
+                  TestSupport::showsPattern(form.resultPixmap.toImage(), across.topLeft()),
               "sent image spans both monitors");
     return ok ? 0 : 1;
 }
@@ -75,44 +65,15 @@ int checkOverlayOnTwoMonitors(int argc, char **argv)
 class TestMultiMonitor : public QObject {
     Q_OBJECT
 
-    static bool xrandr(const QString &display, const QStringList &arguments)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("xrandr"), QStringList{"-display", display} + arguments);
-        return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
-    }
-
 private Q_SLOTS:
     void overlayCoversBothMonitors()
     {
-        QProcess server;
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-noreset", "-nolisten", "tcp",
-                                              "-screen", "0", "1440x600x24"});
-        QVERIFY(server.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 10000);
-        const QString display =
-            QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
-        QVERIFY(xrandr(display, {"--setmonitor", "LEFT", "800/211x600/158+0+0", "screen"}));
-        QVERIFY(xrandr(display, {"--setmonitor", "RIGHT", "640/169x480/127+800+0", "none"}));
-
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        environment.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        const bool finished = child.waitForFinished(30000);
-        if (!finished)
-            child.kill();
-        server.terminate();
-        server.waitForFinished();
-        QVERIFY(finished);
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        TestSupport::PrivateDisplay display({"-screen", "0", "1440x600x24"});
+        QVERIFY(!display.name().isEmpty());
+        const QString xrandr = QStringLiteral("xrandr");
+        QVERIFY(display.run(xrandr, {"--setmonitor", "LEFT", "800/211x600/158+0+0", "screen"}));
+        QVERIFY(display.run(xrandr, {"--setmonitor", "RIGHT", "640/169x480/127+800+0", "none"}));
+        QCOMPARE(display.runSelf(kChildVariable), 0);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "options/hotkeyeditor.h"
 #include "options/optionsform.h"
+#include "support/countingmainform.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -23,13 +24,6 @@
 #include <memory>
 
 namespace {
-
-class CountingMainForm : public MainForm {
-public:
-    using MainForm::MainForm;
-    void runCaptureCycle() override { ++cycles; }
-    int cycles = 0;
-};
 
 // Runs action on the next modal file dialog as soon as it is up.
 void onFileDialog(const std::function<void(QFileDialog *)> &action)
@@ -484,7 +478,7 @@ private Q_SLOTS:
         QFETCH(QString, ignored);
         writeFile(m_home->settingsFile(), "[General]\nCheckUpdates=false\n");
         QWidget hiddenParent;
-        auto *mainForm = new CountingMainForm(&hiddenParent);
+        auto *mainForm = new TestSupport::CountingMainForm(&hiddenParent);
 
         mainForm->UnregisterHotkey(); // OptionFormStart()
         openDialog();

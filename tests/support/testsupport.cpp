@@ -2,13 +2,20 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QProcess>
 #include <QScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -17,6 +24,8 @@
 
 #include <cstdlib>
 #include <cstring>
+
+#include <memory>
 
 namespace TestSupport {
 
@@ -49,12 +58,129 @@ QString ScopedHome::settingsFile() const
     return m_dir.path() + QStringLiteral("/Application Data/Glimra/glimra.ini");
 }
 
+PhpServer::PhpServer()
+{
+    const QString web = m_root.path() + QStringLiteral("/www/glimra");
+    QDir().mkpath(web);
+    QDir().mkpath(m_root.path() + QStringLiteral("/control"));
+    const QDir source(sourceDir() + QStringLiteral("/server/glimra"));
+    for (const QString &name : source.entryList({QStringLiteral("*.php")}, QDir::Files))
+        QFile::copy(source.filePath(name), web + QLatin1Char('/') + name);
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    m_port = probe.serverPort();
+    probe.close();
+    start();
+}
+
+PhpServer::~PhpServer()
+{
+    setReply({}); // lets a held request go before the server is stopped
+    stop();
+}
+
+bool PhpServer::start()
+{
+    stop();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GLIMRA_TEST_DIR"), m_root.path() + QStringLiteral("/control"));
+    m_process.setProcessEnvironment(env);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(QStringLiteral("php"),
+                    {QStringLiteral("-d"), QStringLiteral("upload_max_filesize=64M"),
+                     QStringLiteral("-d"), QStringLiteral("post_max_size=80M"),
+                     QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                     QStringLiteral("-t"), m_root.path() + QStringLiteral("/www")});
+    if (!m_process.waitForStarted())
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        if (socket.waitForConnected(200))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void PhpServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+QString PhpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+void PhpServer::setReply(const QByteArray &reply)
+{
+    QFile file(m_root.path() + QStringLiteral("/control/reply"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(reply);
+}
+
+QList<QJsonObject> PhpServer::requests() const
+{
+    QList<QJsonObject> result;
+    QFile file(m_root.path() + QStringLiteral("/control/requests.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            result.append(QJsonDocument::fromJson(line).object());
+    }
+    return result;
+}
+
+void PhpServer::clearRequests()
+{
+    QFile::remove(m_root.path() + QStringLiteral("/control/requests.log"));
+}
+
+QString PhpServer::storedFile(const QString &stored) const
+{
+    return m_root.path() + QStringLiteral("/www/glimra/upload/") + stored;
+}
+
+QByteArray httpGet(const QString &url)
+{
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(url))));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
+
 QByteArray run(const QString &program, const QStringList &arguments, int *exitCode, int timeoutMs)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
+QByteArray runWithEvents(const QString &program, const QStringList &arguments, int *exitCode,
+                         int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        process.waitForFinished(5);
+    }
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
     }
@@ -88,6 +214,18 @@ QString waitForWindow(const QString &namePattern, int timeoutMs)
 QRgb patternColor(int x, int y)
 {
     return qRgb((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, (x * 91 + y * 29 + 17) % 256);
+}
+
+bool showsPattern(const QImage &image, QPoint origin, int scale)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QPoint screen = origin + QPoint(x, y);
+            if (image.pixel(x, y) != patternColor(screen.x() / scale, screen.y() / scale))
+                return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -189,11 +327,11 @@ void answerNextColorDialog(const QColor &color)
 {
     QTimer::singleShot(0, qApp, [color] {
         QColorDialog *dialog = nullptr;
-        QTest::qWaitFor([&] {
+        const bool opened = QTest::qWaitFor([&] {
             dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
             return dialog != nullptr;
         });
-        if (!dialog)
+        if (!opened)
             return;
         if (color.isValid()) {
             dialog->setCurrentColor(color);
@@ -202,6 +340,75 @@ void answerNextColorDialog(const QColor &color)
             dialog->reject();
         }
     });
+}
+
+PrivateDisplay::PrivateDisplay(const QStringList &serverArguments)
+{
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start(QStringLiteral("Xvfb"),
+                   QStringList{"-displayfd", "1", "-noreset", "-nolisten", "tcp"} +
+                       serverArguments);
+    if (m_server.waitForStarted() &&
+        QTest::qWaitFor([this] { return m_server.canReadLine(); }, 10000))
+        m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    for (const auto &program : m_programs) {
+        program->terminate();
+        if (!program->waitForFinished(3000))
+            program->kill();
+        program->waitForFinished();
+    }
+    m_server.terminate();
+    m_server.waitForFinished();
+}
+
+QProcessEnvironment PrivateDisplay::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_name);
+    return environment;
+}
+
+bool PrivateDisplay::run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+void PrivateDisplay::start(const QString &program, const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(program, arguments);
+    process->waitForStarted();
+    m_programs.push_back(std::move(process));
+}
+
+int PrivateDisplay::runSelf(const char *variable, const QStringList &extraEnvironment)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = environment();
+    env.insert(QLatin1String(variable), QStringLiteral("1"));
+    for (const QString &entry : extraEnvironment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 
 PaintRecorder::PaintRecorder(QWidget *widget)

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QJsonObject>
+#include <QList>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
@@ -10,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace TestSupport {
 
@@ -27,6 +31,39 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_saved;
 };
 
+// The reference upload server of server/, copied to a temporary web root and run by PHP's built-in
+// server on a free port of 127.0.0.1 in test mode: setReply() can make it fail, requests() reads
+// what it received.
+class PhpServer {
+public:
+    PhpServer();
+    ~PhpServer();
+    // (Re)starts the server on its port; true once it accepts connections.
+    bool start();
+    void stop();
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    // http://127.0.0.1:port, without a trailing slash.
+    QString baseUrl() const;
+    // Empty for normal service; "status500", "hang", "close" (the server dies mid-request), or
+    // "body\n" followed by the exact reply text.
+    void setReply(const QByteArray &reply);
+    // One object per upload that put.php handled: content_type, content_length, fields, file_name,
+    // file_type, file_size, stored (folder/name.ext under upload/), sha1, link.
+    QList<QJsonObject> requests() const;
+    void clearRequests();
+    // The path of a stored upload as named by requests().
+    QString storedFile(const QString &stored) const;
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// GET of url on this process's event loop: the body, or an empty array on any error.
+QByteArray httpGet(const QString &url);
+
 // Runs xdotool with the arguments (real input through XTest on the current display); true when it
 // exited with 0.
 bool xdotool(const QStringList &arguments);
@@ -35,12 +72,21 @@ bool xdotool(const QStringList &arguments);
 QByteArray run(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
                int timeoutMs = 30000);
 
+// As run(), but keeps this process's events going meanwhile: needed when the program asks the X
+// server for something this process must answer (reading a selection that it owns).
+QByteArray runWithEvents(const QString &program, const QStringList &arguments,
+                         int *exitCode = nullptr, int timeoutMs = 10000);
+
 // Waits up to timeoutMs for a top-level X window whose name matches the regular expression, and
 // returns its id as xdotool prints it, or an empty text.
 QString waitForWindow(const QString &namePattern, int timeoutMs = 10000);
 
 // The colour that a pattern window shows at screen pixel (x, y): no two neighbours alike.
 QRgb patternColor(int x, int y);
+
+// True when image shows the pattern of the screen pixels from origin on; on a screen scaled by
+// scale, each pattern pixel covers scale x scale image pixels.
+bool showsPattern(const QImage &image, QPoint origin, int scale = 1);
 
 // Shows a frameless window painted with patternColor() over the given screen rectangle and waits
 // until its pixels are on the screen; when activate is set, also until it has the keyboard focus.
@@ -62,6 +108,31 @@ std::unique_ptr<QMouseEvent> mouseEvent(QEvent::Type type, QPoint position,
 
 // Answers the next colour dialog that opens: picks color, or cancels when it is invalid.
 void answerNextColorDialog(const QColor &color);
+
+// An X server of the test's own (Xvfb with the given arguments, for example a screen size) for
+// checks that need another desktop; everything started on it stops when the object dies.
+class PrivateDisplay {
+public:
+    explicit PrivateDisplay(const QStringList &serverArguments);
+    ~PrivateDisplay();
+
+    // ":N", or empty when the server did not start.
+    QString name() const { return m_name; }
+    // Runs a program on the display to its end; true when it exited with 0.
+    bool run(const QString &program, const QStringList &arguments);
+    // Starts a program on the display that runs until the display stops (a window manager).
+    void start(const QString &program, const QStringList &arguments = {});
+    // Runs this test executable again on the display with the environment variable set to 1 and
+    // returns its exit code (-1 when it crashed or hung).
+    int runSelf(const char *variable, const QStringList &environment = {});
+
+private:
+    QProcessEnvironment environment() const;
+
+    QProcess m_server;
+    QString m_name;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
 
 // Collects the regions a widget is asked to repaint, from installation on.
 class PaintRecorder : public QObject {

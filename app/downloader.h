@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// One HTTP GET at a time, waited for in a local event loop; keeps the body of the last success.
+class Downloader : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Downloader(QObject *parent);
+
+    // True when the server answered 200 with a body, which becomes text(). Redirects are not
+    // followed; a reply that has not finished within timeoutMs() counts as a failure.
+    bool get(const QString &url);
+    QString text() const { return m_text; }
+
+    int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
+
+private:
+    QString m_text;
+    int m_timeoutMs = 10000;
+};

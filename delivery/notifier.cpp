@@ -1,0 +1,89 @@
+#include "delivery/notifier.h"
+
+#include "delivery/notifierplacement.h"
+#include "platform/workarea.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+
+Notifier *globalNotifier = nullptr;
+
+void showDeliveryMessage(const QString &text)
+{
+    if (globalNotifier)
+        globalNotifier->setMessage(text);
+}
+
+void showDeliveryProgress(const QString &text)
+{
+    if (globalNotifier)
+        globalNotifier->setText(text);
+}
+
+Notifier::Notifier(QWidget *parent)
+    : QDialog(parent)
+    , closeTimer(new QTimer(this))
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowStaysOnTopHint);
+    // A status popup must not take the keyboard from whatever the user is doing.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("Glimra"));
+
+    const QPoint position =
+        notifierPosition(WorkArea::primaryWorkArea(), WorkArea::primaryScreen());
+    setGeometry(position.x(), position.y(), 200, 50);
+    setStyleSheet(QStringLiteral("background-color: white;"));
+
+    titleLabel = new QLabel(QStringLiteral("Glimra"), this);
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel->setMinimumSize(200, 20);
+    titleLabel->setStyleSheet(QStringLiteral("background-color : #006699; color : #ffffff; "
+                                             "padding-left: 10px; font-weight: bold;"));
+    titleLabel->show();
+
+    bottomBand = new QLabel(this);
+    bottomBand->setObjectName(QStringLiteral("bottomBand"));
+    bottomBand->setGeometry(0, 45, 200, 5);
+    bottomBand->setStyleSheet(QStringLiteral("background-color : #006699;"));
+    bottomBand->show();
+
+    messageLabel = new QLabel(this);
+    messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel->setGeometry(10, 25, 200, 15);
+    // Paths and server replies are shown as they are, never as markup.
+    messageLabel->setTextFormat(Qt::PlainText);
+    messageLabel->show();
+
+    closeTimer->setSingleShot(true);
+    connect(closeTimer, &QTimer::timeout, this, &Notifier::exit);
+    hide();
+}
+
+Notifier::~Notifier()
+{
+    if (globalNotifier == this)
+        globalNotifier = nullptr;
+}
+
+void Notifier::setMessage(const QString &text)
+{
+    setText(text);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Notifier::setText(const QString &text)
+{
+    // A delivery that is still reporting must not vanish under an earlier cycle's close.
+    closeTimer->stop();
+    messageLabel->setText(text);
+}
+
+QString Notifier::message() const { return messageLabel->text(); }
+
+void Notifier::closeDelayed() { closeTimer->start(delay); }
+
+void Notifier::mousePressEvent(QMouseEvent *) { hide(); }
+
+void Notifier::exit() { hide(); }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QTimer;
+
+// The small popup in a corner of the screen that tells how a delivery goes. One instance lives as
+// long as the program (globalNotifier); a click on it hides it.
+class Notifier : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Notifier(QWidget *parent);
+    ~Notifier() override;
+
+    // Shows text as the status line and lets pending events run so the popup paints at once.
+    void setMessage(const QString &text);
+    // Shows text as the status line; the event loop that is running paints it.
+    void setText(const QString &text);
+    QString message() const;
+
+    // Hides the popup after the delay; a later message or call replaces a close still pending.
+    void closeDelayed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private Q_SLOTS:
+    void exit();
+
+private:
+    QLabel *titleLabel;
+    QLabel *messageLabel;
+    QLabel *bottomBand;
+    int delay = 2000;
+    QTimer *closeTimer;
+};
+
+// The process-wide popup, created by the main window; null before that and after it is gone.
+extern Notifier *globalNotifier;
+
+// setMessage on globalNotifier when there is one.
+void showDeliveryMessage(const QString &text);
+// setText on globalNotifier when there is one.
+void showDeliveryProgress(const QString &text);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+
+class QWidget;
+
+// The built program driven as a user drives it: hotkey, drag and Return through XTest, results
+// read back from the X server (clipboards, the popup's pixels) and from files.
+namespace Journey {
+
+// A full-screen picture with a flat left half and a photo-like right half, shown by this process
+// so that captures have known pixels; it never takes the keyboard.
+QWidget *showBackdrop(QImage *picture);
+
+// The program, started with a private temporary directory and runtime folder and the extra
+// environment given; stopped when destroyed.
+class Program {
+public:
+    explicit Program(const QList<QPair<QString, QString>> &environment = {});
+    ~Program();
+    bool isReady() const { return m_ready; }
+    // The folder where uploads are staged (inside the private temporary directory).
+    QString stagingDirectory() const;
+    // Hotkey, wait for the overlay; false when it does not appear.
+    bool startCapture();
+    // Drags the selection from one inclusive corner to the other.
+    bool select(const QRect &selection);
+    // select() and Return.
+    bool selectAndSend(const QRect &selection);
+    bool cancel();
+    // True when the program shows no overlay.
+    bool waitForOverlayGone();
+    // True while the program shows its 200 x 50 popup.
+    bool popupVisible() const;
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QString visibleWindowOfSize(const QSize &size) const;
+    QString overlayWindow() const;
+
+    QTemporaryDir m_tmp;
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+// Writes the settings file of the current (private) home: CheckUpdates off, no drawing menu, and
+// the given lines.
+void writeSettings(const QByteArray &lines);
+
+// Text of a selection ("clipboard" or "primary"), read with xclip.
+QString clipboardText(const QString &selection);
+// Makes this process own both selections with text.
+void setClipboards(const QString &text);
+
+// True once the program's popup shows text (compared pixel for pixel with a popup rendered here),
+// within timeoutMs.
+bool waitForPopup(const QString &text, int timeoutMs = 5000);
+
+// Mean absolute difference per channel of two images of the same size; -1 when sizes differ.
+double meanDifference(const QImage &a, const QImage &b);
+
+} // namespace Journey
