@@ -3,8 +3,9 @@
 #include <QImage>
 #include <QRect>
 
-// Reads the pixels of the virtual desktop: rectangles are in desktop pixels as
-// QGuiApplication::primaryScreen()->virtualGeometry() gives them (the X root window's coordinates).
+// Reads the pixels of the virtual desktop: rectangles are in desktop coordinates as
+// QGuiApplication::primaryScreen()->virtualGeometry() gives them. On a scaled screen those are
+// logical pixels; the image then holds the device pixels, with its devicePixelRatio set.
 namespace ScreenGrabber {
 
 enum class Method {

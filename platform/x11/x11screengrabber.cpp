@@ -25,7 +25,8 @@ Method g_lastMethod = Method::Fastest;
 // The server fills the pad byte of 32-bit pixels at depth 24 as it likes (often 0), while
 // Format_RGB32 promises 0xff there; conversions, colour tables and encoders may read it. Two pixels
 // per step keeps this at memory speed.
-void makeOpaque(unsigned char *data, std::size_t pixels) {
+void makeOpaque(unsigned char *data, std::size_t pixels)
+{
     constexpr std::uint64_t kAlpha = 0xff000000ff000000ull;
     std::size_t i = 0;
     for (; i + 2 <= pixels; i += 2) {
@@ -40,7 +41,8 @@ void makeOpaque(unsigned char *data, std::size_t pixels) {
 
 // True when the root's pixels arrive as Format_RGB32 lays them out: depth 24 in 32 bits, blue in
 // the lowest byte, the server's byte order the same as ours.
-bool rootIsRgb32(xcb_connection_t *conn) {
+bool rootIsRgb32(xcb_connection_t *conn)
+{
     const xcb_setup_t *setup = xcb_get_setup(conn);
     const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
     if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian)
@@ -67,11 +69,10 @@ bool rootIsRgb32(xcb_connection_t *conn) {
     return false;
 }
 
-void freeReply(void *reply) {
-    std::free(reply);
-}
+void freeReply(void *reply) { std::free(reply); }
 
-QImage grabShared(xcb_connection_t *conn, const QRect &rect, bool *outside) {
+QImage grabShared(xcb_connection_t *conn, const QRect &rect, bool *outside)
+{
     const std::size_t pixels = std::size_t(rect.width()) * std::size_t(rect.height());
     X11ShmSegment *segment = X11ShmSegment::acquire(conn, pixels * 4);
     if (!segment)
@@ -96,7 +97,8 @@ QImage grabShared(xcb_connection_t *conn, const QRect &rect, bool *outside) {
                   QImage::Format_RGB32, &X11ShmSegment::release, segment);
 }
 
-QImage grabPlain(xcb_connection_t *conn, const QRect &rect, bool *outside) {
+QImage grabPlain(xcb_connection_t *conn, const QRect &rect, bool *outside)
+{
     const std::size_t pixels = std::size_t(rect.width()) * std::size_t(rect.height());
     xcb_generic_error_t *error = nullptr;
     auto cookie = xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, X11Connection::rootWindow(),
@@ -117,7 +119,8 @@ QImage grabPlain(xcb_connection_t *conn, const QRect &rect, bool *outside) {
                   &freeReply, reply);
 }
 
-QImage grabWithQt(const QRect &rect) {
+QImage grabWithQt(const QRect &rect)
+{
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
@@ -125,7 +128,8 @@ QImage grabWithQt(const QRect &rect) {
     return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-QRect rootRect(xcb_connection_t *conn) {
+QRect rootRect(xcb_connection_t *conn)
+{
     xcb_get_geometry_reply_t *geometry =
         xcb_get_geometry_reply(conn, xcb_get_geometry(conn, X11Connection::rootWindow()), nullptr);
     if (!geometry)
@@ -135,34 +139,36 @@ QRect rootRect(xcb_connection_t *conn) {
     return root;
 }
 
+QImage grabDevicePixels(const QRect &rect, Method method);
+
 // Grabs the part of rect on the desktop and pads it with black to the whole of rect.
-QImage grabClipped(const QRect &rect, const QRect &desktop, Method method) {
+QImage grabClipped(const QRect &rect, const QRect &desktop, Method method)
+{
     QImage image(rect.size(), QImage::Format_RGB32);
     image.fill(Qt::black);
     const QRect inside = rect.intersected(desktop);
     if (!inside.isEmpty()) {
-        const QImage part = grab(inside, method);
+        const QImage part = grabDevicePixels(inside, method);
         QPainter painter(&image);
         painter.drawImage(inside.topLeft() - rect.topLeft(), part);
     }
     return image;
 }
 
-} // namespace
-
-QImage grab(const QRect &rect, Method method) {
-    if (rect.isEmpty())
-        return {};
+// rect in the root window's pixels; null when X cannot give them in a form we can use.
+QImage grabDevicePixels(const QRect &rect, Method method)
+{
     xcb_connection_t *conn = X11Connection::connection();
-    const bool x11 = conn && rootIsRgb32(conn);
+    if (!conn || !rootIsRgb32(conn) || method == Method::QtScreen)
+        return {};
     bool outside = false;
-    if (x11 && (method == Method::Fastest || method == Method::SharedMemory)) {
+    if (method == Method::Fastest || method == Method::SharedMemory) {
         QImage image = grabShared(conn, rect, &outside);
         g_lastMethod = Method::SharedMemory;
         if (!image.isNull())
             return image;
     }
-    if (x11 && !outside && method != Method::QtScreen) {
+    if (!outside) {
         QImage image = grabPlain(conn, rect, &outside);
         g_lastMethod = Method::GetImage;
         if (!image.isNull())
@@ -170,15 +176,31 @@ QImage grab(const QRect &rect, Method method) {
     }
     if (outside) {
         const QRect desktop = rootRect(conn);
-        if (!desktop.contains(rect))
+        if (!desktop.isEmpty() && !desktop.contains(rect))
             return grabClipped(rect, desktop, method);
     }
-    g_lastMethod = Method::QtScreen;
-    return grabWithQt(rect);
+    return {};
 }
 
-Method lastMethod() {
-    return g_lastMethod;
+} // namespace
+
+QImage grab(const QRect &rect, Method method)
+{
+    if (rect.isEmpty())
+        return {};
+    // On a scaled screen Qt's desktop coordinates are logical; the image keeps every device pixel,
+    // as QScreen::grabWindow does.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
+    QImage image = grabDevicePixels(QRect(rect.topLeft() * scale, rect.size() * scale), method);
+    if (image.isNull()) {
+        g_lastMethod = Method::QtScreen;
+        return grabWithQt(rect);
+    }
+    image.setDevicePixelRatio(scale);
+    return image;
 }
+
+Method lastMethod() { return g_lastMethod; }
 
 } // namespace ScreenGrabber

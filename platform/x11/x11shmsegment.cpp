@@ -18,7 +18,8 @@ bool g_usable = false;
 
 // The server can only map our memory when it runs on this machine. A local socket says so; a TCP
 // connection may lead anywhere (ssh forwards displays through localhost), so it never shares.
-bool isLocalConnection(xcb_connection_t *conn) {
+bool isLocalConnection(xcb_connection_t *conn)
+{
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     const int fd = xcb_get_file_descriptor(conn);
@@ -26,7 +27,8 @@ bool isLocalConnection(xcb_connection_t *conn) {
            address.ss_family == AF_UNIX;
 }
 
-bool sharedMemoryPossible(xcb_connection_t *conn) {
+bool sharedMemoryPossible(xcb_connection_t *conn)
+{
     if (g_checked != conn) {
         g_checked = conn;
         const xcb_query_extension_reply_t *extension = xcb_get_extension_data(conn, &xcb_shm_id);
@@ -37,7 +39,8 @@ bool sharedMemoryPossible(xcb_connection_t *conn) {
 
 } // namespace
 
-X11ShmSegment *X11ShmSegment::create(xcb_connection_t *conn, std::size_t size) {
+X11ShmSegment *X11ShmSegment::create(xcb_connection_t *conn, std::size_t size)
+{
     const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (shmId == -1)
         return nullptr;
@@ -66,7 +69,8 @@ X11ShmSegment *X11ShmSegment::create(xcb_connection_t *conn, std::size_t size) {
     return segment;
 }
 
-void X11ShmSegment::destroy() {
+void X11ShmSegment::destroy()
+{
     // After the application is gone its connection is closed, and the server let go already.
     if (X11Connection::connection() == m_conn) {
         xcb_shm_detach(m_conn, m_id);
@@ -76,7 +80,8 @@ void X11ShmSegment::destroy() {
     delete this;
 }
 
-X11ShmSegment *X11ShmSegment::acquire(xcb_connection_t *conn, std::size_t size) {
+X11ShmSegment *X11ShmSegment::acquire(xcb_connection_t *conn, std::size_t size)
+{
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!sharedMemoryPossible(conn))
         return nullptr;
@@ -97,7 +102,8 @@ X11ShmSegment *X11ShmSegment::acquire(xcb_connection_t *conn, std::size_t size) 
     return segment;
 }
 
-void X11ShmSegment::release(void *segment) {
+void X11ShmSegment::release(void *segment)
+{
     auto *released = static_cast<X11ShmSegment *>(segment);
     std::lock_guard<std::mutex> lock(g_mutex);
     released->m_busy = false;

@@ -15,11 +15,13 @@ namespace {
 class PatternWindow : public QWidget {
 public:
     PatternWindow()
-        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
         setGeometry(kRect);
     }
 
-    void setColours(const QList<QColor> &colours) {
+    void setColours(const QList<QColor> &colours)
+    {
         m_colours = colours;
         update();
     }
@@ -27,7 +29,8 @@ public:
     static constexpr QRect kRect{100, 80, 300, 200};
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter painter(this);
         painter.fillRect(0, 0, 150, 100, m_colours[0]);
         painter.fillRect(150, 0, 150, 100, m_colours[1]);
@@ -40,7 +43,8 @@ private:
                             QColor(250, 240, 120)};
 };
 
-QImage qtGrab(const QRect &rect) {
+QImage qtGrab(const QRect &rect)
+{
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
         .toImage()
@@ -48,13 +52,15 @@ QImage qtGrab(const QRect &rect) {
 }
 
 // Waits until the screen shows the window's current colours.
-void waitUntilShown(PatternWindow &window, QRgb topLeft) {
+void waitUntilShown(PatternWindow &window, QRgb topLeft)
+{
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(qtGrab(PatternWindow::kRect.adjusted(0, 0, -299, -199)).pixel(0, 0), topLeft);
 }
 
 // Every pad byte must be 0xff: colour tables, conversions and encoders read the raw words.
-bool opaque(const QImage &image) {
+bool opaque(const QImage &image)
+{
     for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
@@ -64,7 +70,8 @@ bool opaque(const QImage &image) {
     return true;
 }
 
-bool samePixels(const QImage &actual, const QImage &expected) {
+bool samePixels(const QImage &actual, const QImage &expected)
+{
     if (actual.size() != expected.size() || actual.format() != QImage::Format_RGB32) {
         qWarning() << "got" << actual.size() << actual.format() << "expected" << expected.size();
         return false;
@@ -79,9 +86,7 @@ bool samePixels(const QImage &actual, const QImage &expected) {
     return true;
 }
 
-QRect desktop() {
-    return QGuiApplication::primaryScreen()->virtualGeometry();
-}
+QRect desktop() { return QGuiApplication::primaryScreen()->virtualGeometry(); }
 
 } // namespace
 
@@ -89,7 +94,8 @@ class TestScreenGrabber : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void grabEqualsTheScreen_data() {
+    void grabEqualsTheScreen_data()
+    {
         QTest::addColumn<Method>("method");
         QTest::addColumn<QRect>("rect");
         const QList<QPair<const char *, Method>> methods{{"shm", Method::SharedMemory},
@@ -103,7 +109,8 @@ private Q_SLOTS:
         }
     }
 
-    void grabEqualsTheScreen() {
+    void grabEqualsTheScreen()
+    {
         QFETCH(Method, method);
         QFETCH(QRect, rect);
         PatternWindow window;
@@ -116,13 +123,15 @@ private Q_SLOTS:
         QVERIFY(opaque(image));
     }
 
-    void partsOutsideTheDesktopAreBlack_data() {
+    void partsOutsideTheDesktopAreBlack_data()
+    {
         QTest::addColumn<Method>("method");
         QTest::newRow("shm") << Method::SharedMemory;
         QTest::newRow("getimage") << Method::GetImage;
     }
 
-    void partsOutsideTheDesktopAreBlack() {
+    void partsOutsideTheDesktopAreBlack()
+    {
         QFETCH(Method, method);
         PatternWindow window;
         window.show();
@@ -138,7 +147,8 @@ private Q_SLOTS:
     }
 
     // The shared segment is reused across grabs; an image still alive must keep its pixels.
-    void earlierImagesSurviveLaterGrabs() {
+    void earlierImagesSurviveLaterGrabs()
+    {
         PatternWindow window;
         window.show();
         waitUntilShown(window, qRgb(200, 30, 40));
