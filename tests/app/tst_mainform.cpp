@@ -32,10 +32,7 @@ private:
 
     void writeSettings(const QByteArray &lines)
     {
-        QDir().mkpath(QFileInfo(m_home->settingsFile()).path());
-        QFile file(m_home->settingsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nCheckUpdates=false\n" + lines);
+        QVERIFY(m_home->writeSettings("CheckUpdates=false\n" + lines));
     }
 
     void startForm()

@@ -16,12 +16,8 @@ private:
     // A store on a private home; pre-writes raw lines into the file when given.
     std::unique_ptr<QObject> openStore(const QByteArray &fileContent = {})
     {
-        if (!fileContent.isNull()) {
-            QDir().mkpath(QFileInfo(m_home->settingsFile()).path());
-            QFile file(m_home->settingsFile());
-            file.open(QIODevice::WriteOnly);
-            file.write("[General]\n" + fileContent);
-        }
+        if (!fileContent.isNull())
+            m_home->writeSettings(fileContent);
         auto owner = std::make_unique<QObject>();
         Settings::create(owner.get());
         return owner;

@@ -35,13 +35,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QDir().mkpath(QFileInfo(m_home.settingsFile()).path());
-        QFile file(m_home.settingsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nCheckUpdates=false\n");
-    }
+    void initTestCase() { QVERIFY(m_home.writeSettings("CheckUpdates=false\n")); }
 
     void secondCopyIsRefusedAndKilledCopyReleasesTheGuard()
     {

@@ -66,11 +66,8 @@ private Q_SLOTS:
     {
         Q_INIT_RESOURCE(glimra2);
         m_home = std::make_unique<TestSupport::ScopedHome>();
-        QDir().mkpath(QFileInfo(m_home->settingsFile()).path());
-        QFile file(m_home->settingsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nCheckUpdates=false\nHotkey=80\nHotkeyMod=3\n"); // Ctrl+Alt+P
-        file.close();
+        QVERIFY(
+            m_home->writeSettings("CheckUpdates=false\nHotkey=80\nHotkeyMod=3\n")); // Ctrl+Alt+P
         m_parent = std::make_unique<QWidget>();
         m_form = new TestSupport::CountingMainForm(m_parent.get());
         QVERIFY(globalTrayIcon);
@@ -148,6 +145,13 @@ private Q_SLOTS:
         menu()->actions().constFirst()->trigger();
         press(QStringLiteral("ctrl+alt+p"));
         QTRY_COMPARE(m_form->cycles, 1);
+    }
+
+    void exitWhileOptionsAreOpen()
+    {
+        whenOptionsOpen([this](OptionsForm *) { menu()->actions().constLast()->trigger(); });
+        menu()->actions().constFirst()->trigger();
+        QVERIFY(!globalTrayIcon);
     }
 
     void exitRemovesTheIconAndEndsWithZero()

@@ -171,11 +171,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, setting);
         QFETCH(int, requests);
         TestSupport::ScopedHome home;
-        QDir().mkpath(QFileInfo(home.settingsFile()).path());
-        QFile file(home.settingsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\n" + setting);
-        file.close();
+        QVERIFY(home.writeSettings(setting));
         m_server->answer("/glimra/version.txt", 200, "2.0.16");
 
         QWidget parent;

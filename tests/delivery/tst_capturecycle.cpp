@@ -49,11 +49,7 @@ private Q_SLOTS:
     void init()
     {
         m_home = std::make_unique<TestSupport::ScopedHome>();
-        QDir().mkpath(QFileInfo(m_home->settingsFile()).path());
-        QFile file(m_home->settingsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nCheckUpdates=false\n");
-        file.close();
+        QVERIFY(m_home->writeSettings("CheckUpdates=false\n"));
         m_parent = std::make_unique<QWidget>();
         m_form = new MainForm(m_parent.get());
     }

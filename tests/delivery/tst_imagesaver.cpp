@@ -1,10 +1,9 @@
 #include "delivery/imagesaver.h"
+#include "support/testsupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -32,23 +31,6 @@ QImage photoLike(int width = 320, int height = 200)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb(x % 256, y % 256, int(random.bounded(256))));
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void touch(const QString &path)
@@ -142,7 +124,8 @@ private Q_SLOTS:
         QCOMPARE(saver.format(), format);
         QCOMPARE(QFileInfo(saver.filePath()).suffix(), format);
         if (format == QLatin1String("jpg")) {
-            QCOMPARE(contents(saver.filePath()), encoded(image, "jpg", 61));
+            QCOMPARE(TestSupport::readFile(saver.filePath()),
+                     TestSupport::encoded(image, "jpg", 61));
             return;
         }
         QImage written(saver.filePath());
@@ -199,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(saver.save(imageWithColours(2)));
         QCOMPARE(saver.filePath(), dir.filePath(QStringLiteral("4.png")));
         QVERIFY(!QFile::exists(target));
-        QCOMPARE(contents(dir.filePath(QStringLiteral("1.png"))), QByteArray());
+        QCOMPARE(TestSupport::readFile(dir.filePath(QStringLiteral("1.png"))), QByteArray());
     }
 
     void missingDirectoryIsCreatedAndUnusableOneFails()

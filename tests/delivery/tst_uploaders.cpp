@@ -52,23 +52,6 @@ QImage photoImage(int width = 300, int height = 200)
     return image;
 }
 
-QByteArray encoded(const QImage &image, const char *format, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString clipboardText(QClipboard::Mode mode) { return QGuiApplication::clipboard()->text(mode); }
 
 } // namespace
@@ -113,7 +96,8 @@ private:
             return {};
         if (request)
             *request = requests.first();
-        return contents(m_server.storedFile(requests.first().value("stored").toString()));
+        return TestSupport::readFile(
+            m_server.storedFile(requests.first().value("stored").toString()));
     }
 
 private Q_SLOTS:
@@ -152,7 +136,7 @@ private Q_SLOTS:
 
     void formGoesOutAndLinkComesBack()
     {
-        const QByteArray png = encoded(flatImage(), "png", -1);
+        const QByteArray png = TestSupport::encoded(flatImage(), "png", -1);
         const QString path = writeFile(QStringLiteral("1.png"), png);
         FormUploader uploader;
         QVERIFY(uploader.uploadFile(putUrl(), path));
@@ -212,7 +196,8 @@ private Q_SLOTS:
             m_server.stop();
         else
             m_server.setReply(reply);
-        const QString path = writeFile(QStringLiteral("2.png"), encoded(flatImage(), "png", -1));
+        const QString path =
+            writeFile(QStringLiteral("2.png"), TestSupport::encoded(flatImage(), "png", -1));
         FormUploader uploader;
         uploader.setStallTimeout(1500);
         QElapsedTimer clock;
@@ -228,7 +213,7 @@ private Q_SLOTS:
     // every time.
     void largeUploadsArriveWhole()
     {
-        const QByteArray jpeg = encoded(photoImage(1600, 1200), "jpg", 100);
+        const QByteArray jpeg = TestSupport::encoded(photoImage(1600, 1200), "jpg", 100);
         QVERIFY(jpeg.size() > 1000000);
         const QString path = writeFile(QStringLiteral("3.jpg"), jpeg);
         for (int round = 0; round < 6; ++round) {
@@ -237,9 +222,9 @@ private Q_SLOTS:
             QVERIFY2(uploader.uploadFile(putUrl(), path), qPrintable(QString::number(round)));
         }
         QCOMPARE(m_server.requests().size(), 6);
-        QCOMPARE(
-            contents(m_server.storedFile(m_server.requests().last().value("stored").toString())),
-            jpeg);
+        QCOMPARE(TestSupport::readFile(
+                     m_server.storedFile(m_server.requests().last().value("stored").toString())),
+                 jpeg);
     }
 
     void unreadableFileSendsNothing()
@@ -343,10 +328,10 @@ private Q_SLOTS:
         QTest::addColumn<QImage>("image");
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("service photo")
-            << "Upload to Velmar" << photoImage() << encoded(photoImage(), "jpg", 85);
+            << "Upload to Velmar" << photoImage() << TestSupport::encoded(photoImage(), "jpg", 85);
         QTest::newRow("service flat") << "Upload to Velmar" << flatImage() << QByteArray("png");
-        QTest::newRow("custom photo")
-            << "Upload to custom server" << photoImage() << encoded(photoImage(), "jpg", 40);
+        QTest::newRow("custom photo") << "Upload to custom server" << photoImage()
+                                      << TestSupport::encoded(photoImage(), "jpg", 40);
     }
 
     void networkUploaders()
@@ -464,7 +449,7 @@ private Q_SLOTS:
         QCOMPARE(saved, !file.isEmpty());
         QCOMPARE(message(), shown.isEmpty() ? QStringLiteral("Saved to ") + file : shown);
         if (!file.isEmpty())
-            QVERIFY(contents(file) == encoded(image, "jpg", 55));
+            QVERIFY(TestSupport::readFile(file) == TestSupport::encoded(image, "jpg", 55));
         else
             QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                      QStringList{"blocker"});

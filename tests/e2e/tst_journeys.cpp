@@ -25,12 +25,6 @@ const QRect kFlat(100, 100, 300, 200);
 const QRect kFlatOther(30, 280, 500, 300);
 const QRect kPhoto(1100, 200, 400, 300);
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool nothingStaged(const Program &program)
 {
     const QDir staging(program.stagingDirectory());
@@ -171,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(clipboardText("primary"), direct);
         // The direct address serves the very file that was stored.
         QCOMPARE(TestSupport::httpGet(direct),
-                 contents(m_server.storedFile(request.value("stored").toString())));
+                 TestSupport::readFile(m_server.storedFile(request.value("stored").toString())));
         QVERIFY(nothingStaged(glimra));
     }
 

@@ -1,12 +1,14 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -56,6 +58,14 @@ ScopedHome::~ScopedHome()
 QString ScopedHome::settingsFile() const
 {
     return m_dir.path() + QStringLiteral("/Application Data/Glimra/glimra.ini");
+}
+
+bool ScopedHome::writeSettings(const QByteArray &lines) const
+{
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    QFile file(settingsFile());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write("[General]\n" + lines) == 10 + lines.size();
 }
 
 PhpServer::PhpServer()
@@ -187,6 +197,23 @@ QByteArray runWithEvents(const QString &program, const QStringList &arguments, i
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return process.readAllStandardOutput();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray encoded(const QImage &image, const char *format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
 }
 
 bool xdotool(const QStringList &arguments)

@@ -25,6 +25,8 @@ public:
     ~ScopedHome();
     QString path() const { return m_dir.path(); }
     QString settingsFile() const;
+    // Replaces the settings file with a [General] section holding the given lines.
+    bool writeSettings(const QByteArray &lines) const;
 
 private:
     QTemporaryDir m_dir;
@@ -63,6 +65,12 @@ private:
 
 // GET of url on this process's event loop: the body, or an empty array on any error.
 QByteArray httpGet(const QString &url);
+
+// The whole content of a file, or nothing when it cannot be read.
+QByteArray readFile(const QString &path);
+
+// The image as the named format's writer encodes it with the quality.
+QByteArray encoded(const QImage &image, const char *format, int quality);
 
 // Runs xdotool with the arguments (real input through XTest on the current display); true when it
 // exited with 0.
