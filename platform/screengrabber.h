@@ -24,4 +24,8 @@ QImage grab(const QRect &rect, Method method = Method::Fastest);
 // The method that produced the last image grab() returned.
 Method lastMethod();
 
+// Gives back the memory kept to make the next grab fast. It happens by itself a minute after the
+// last grabbed image is gone; images still alive keep theirs.
+void releaseMemory();
+
 } // namespace ScreenGrabber

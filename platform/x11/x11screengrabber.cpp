@@ -203,4 +203,6 @@ QImage grab(const QRect &rect, Method method)
 
 Method lastMethod() { return g_lastMethod; }
 
+void releaseMemory() { X11ShmSegment::dropKept(); }
+
 } // namespace ScreenGrabber

@@ -2,6 +2,10 @@
 
 #include "platform/x11/x11connection.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
@@ -25,6 +29,29 @@ bool isLocalConnection(xcb_connection_t *conn)
     const int fd = xcb_get_file_descriptor(conn);
     return getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
            address.ss_family == AF_UNIX;
+}
+
+// A burst of captures reuses the segment; a minute without one gives the memory back.
+constexpr int kKeepIdleMs = 60 * 1000;
+
+void scheduleDrop()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [app] {
+            static QPointer<QTimer> timer;
+            if (!timer) {
+                timer = new QTimer(app);
+                timer->setSingleShot(true);
+                timer->setInterval(kKeepIdleMs);
+                QObject::connect(timer, &QTimer::timeout, &X11ShmSegment::dropKept);
+            }
+            timer->start();
+        },
+        Qt::QueuedConnection);
 }
 
 bool sharedMemoryPossible(xcb_connection_t *conn)
@@ -105,13 +132,22 @@ X11ShmSegment *X11ShmSegment::acquire(xcb_connection_t *conn, std::size_t size)
 void X11ShmSegment::release(void *segment)
 {
     auto *released = static_cast<X11ShmSegment *>(segment);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    released->m_busy = false;
-    if (released == g_kept)
-        return;
-    if (!g_kept) {
-        g_kept = released;
-        return;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        released->m_busy = false;
+        if (!g_kept)
+            g_kept = released;
+        else if (released != g_kept)
+            released->destroy();
     }
-    released->destroy();
+    scheduleDrop();
+}
+
+void X11ShmSegment::dropKept()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_kept && !g_kept->m_busy) {
+        g_kept->destroy();
+        g_kept = nullptr;
+    }
 }

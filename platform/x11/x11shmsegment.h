@@ -15,6 +15,9 @@ public:
     static X11ShmSegment *acquire(xcb_connection_t *conn, std::size_t size);
     // Hands the segment back; safe from any thread (signature of a QImage cleanup function).
     static void release(void *segment);
+    // Frees the kept segment unless an image still uses it. Called when captures have stopped for
+    // a while, so an idle program does not hold a screenful of memory.
+    static void dropKept();
 
     xcb_shm_seg_t id() const { return m_id; }
     unsigned char *data() const { return m_data; }

@@ -182,6 +182,15 @@ private Q_SLOTS:
         QImage painted = third;
         painted.fill(Qt::red);
         QVERIFY(samePixels(third, qtGrab(rect)));
+
+        // Giving the kept memory back leaves living images alone, and grabs go on working.
+        ScreenGrabber::releaseMemory();
+        QVERIFY(samePixels(second, secondScreen));
+        first = QImage();
+        ScreenGrabber::releaseMemory();
+        const QImage afterRelease = ScreenGrabber::grab(rect);
+        QCOMPARE(ScreenGrabber::lastMethod(), Method::SharedMemory);
+        QVERIFY(samePixels(afterRelease, qtGrab(rect)));
     }
 };
 
