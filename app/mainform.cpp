@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "app/settings.h"
+#include "app/trace.h"
 #include "app/trayicon.h"
 #include "app/update.h"
 #include "capture/captureform.h"
@@ -37,6 +38,7 @@ bool MainForm::winEvent(MSG *message, long *)
 {
     if (message->message != WM_HOTKEY || message->wParam != 0)
         return false;
+    traceStage("hotkey");
     runCaptureCycle();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "capture/captureform.h"
 
 #include "app/settings.h"
+#include "app/trace.h"
 #include "capture/arrowtool.h"
 #include "capture/desktopgrab.h"
 #include "capture/drawingmenu.h"
@@ -45,12 +46,14 @@ CaptureForm::~CaptureForm() = default;
 void CaptureForm::grabScreen()
 {
     m_screenshot = DesktopGrab::grab(m_desktop);
+    traceStage("grabbed");
     if (m_screenshot.isNull())
         return; // nothing to show or send; the selection stays empty
     m_dimmedScreenshot = m_screenshot.copy();
     QPainter painter(&m_dimmedScreenshot);
     painter.fillRect(QRect(QPoint(0, 0), m_desktop.size()), QColor(0, 0, 0, 100));
     painter.end();
+    traceStage("darkened");
 }
 
 void CaptureForm::createSceneAndView()
@@ -66,6 +69,12 @@ void CaptureForm::createSceneAndView()
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (!m_dimmedScreenshot.isNull()) {
+        // The darkened desktop covers every pixel: filling the window's and the view's background
+        // first would only cost a full-frame pass before the first frame.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     m_view->show();
     connect(m_view, &MyQGraphicsView::MousePressed, this, &CaptureForm::MousePressed);
     connect(m_view, &MyQGraphicsView::MouseReleased, this, &CaptureForm::MouseReleased);
@@ -101,6 +110,7 @@ void CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)())
 // overlay is on screen: mapped after it, it lies above it, with or without a window manager.
 void CaptureForm::showEvent(QShowEvent *event)
 {
+    traceStage("shown");
     QDialog::showEvent(event);
     activateWindow();
     if (m_showMenuWhenShown) {

@@ -1,18 +1,13 @@
 #include "capture/desktopgrab.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "platform/screengrabber.h"
 
 namespace DesktopGrab {
 
-// Window 0 is the root window, which spans every monitor; coordinates are the desktop's own.
+// The pixmap shares the grabbed image's memory (no copy on the way to the overlay).
 QPixmap grab(const QRect &desktopArea)
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    return screen->grabWindow(0, desktopArea.x(), desktopArea.y(), desktopArea.width(),
-                              desktopArea.height());
+    return QPixmap::fromImage(ScreenGrabber::grab(desktopArea));
 }
 
 } // namespace DesktopGrab

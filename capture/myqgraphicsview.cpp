@@ -1,5 +1,7 @@
 #include "capture/myqgraphicsview.h"
 
+#include "app/trace.h"
+
 #include <QMouseEvent>
 
 MyQGraphicsView::MyQGraphicsView(QGraphicsScene *scene, QWidget *parent)
@@ -34,4 +36,10 @@ void MyQGraphicsView::mouseDoubleClickEvent(QMouseEvent *e)
 {
     m_releaseToScene = !forwardToScene;
     QGraphicsView::mouseDoubleClickEvent(e);
+}
+
+void MyQGraphicsView::paintEvent(QPaintEvent *e)
+{
+    traceStage("paint");
+    QGraphicsView::paintEvent(e);
 }

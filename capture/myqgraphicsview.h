@@ -26,6 +26,7 @@ public Q_SLOTS:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     // A double click makes the scene grab the mouse; its release must reach the scene too, or the

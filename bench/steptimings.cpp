@@ -1,0 +1,106 @@
+#include "bench/steptimings.h"
+
+#include "bench/desktopcontent.h"
+#include "platform/screengrabber.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace StepTimings {
+
+namespace {
+
+double medianMs(int runs, const std::function<void()> &step)
+{
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        times.append(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void print(const char *name, double ms) { std::printf("%s %.2f\n", name, ms); }
+
+QRect desktop() { return QGuiApplication::primaryScreen()->virtualGeometry(); }
+
+// The palette image a PNG of few colours is written from, built by exact lookup.
+QImage exactIndexed(const QImage &image)
+{
+    QImage indexed(image.size(), QImage::Format_Indexed8);
+    QHash<QRgb, int> index;
+    QList<QRgb> table;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        uchar *out = indexed.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            auto it = index.find(in[x]);
+            if (it == index.end()) {
+                it = index.insert(in[x], int(table.size()));
+                table.append(in[x]);
+            }
+            out[x] = uchar(*it);
+        }
+    }
+    indexed.setColorTable(table);
+    return indexed;
+}
+
+} // namespace
+
+void printGrabAndDarken(int runs)
+{
+    using Method = ScreenGrabber::Method;
+    const QRect rect = desktop();
+    print("grab_shm", medianMs(runs, [&] { ScreenGrabber::grab(rect, Method::SharedMemory); }));
+    QImage alive = ScreenGrabber::grab(rect, Method::SharedMemory);
+    print("grab_shm_fresh_segment",
+          medianMs(runs, [&] { ScreenGrabber::grab(rect, Method::SharedMemory); }));
+    alive = QImage();
+    print("grab_getimage", medianMs(runs, [&] { ScreenGrabber::grab(rect, Method::GetImage); }));
+    print("grab_qt", medianMs(runs, [&] { ScreenGrabber::grab(rect, Method::QtScreen); }));
+
+    const QImage screenshot = ScreenGrabber::grab(rect);
+    print("pixmap_from_grab", medianMs(runs, [&] { QPixmap::fromImage(screenshot); }));
+    print("darken_copy_and_fill", medianMs(runs, [&] {
+              QPixmap dimmed = QPixmap::fromImage(screenshot);
+              QPainter painter(&dimmed);
+              painter.fillRect(dimmed.rect(), QColor(0, 0, 0, 100));
+          }));
+}
+
+void printEncode(const QString &directory, int quality, int runs)
+{
+    const QImage screenshot = ScreenGrabber::grab(desktop());
+    const int colours = DesktopContent::colourCount(screenshot);
+    std::printf("colours %d\n", colours);
+    const QString file = directory + QStringLiteral("/bare");
+    if (colours < 256) {
+        const QImage indexed = exactIndexed(screenshot);
+        print("encode_png", medianMs(runs, [&] { indexed.save(file + QStringLiteral(".png")); }));
+        print("index_exact", medianMs(runs, [&] { exactIndexed(screenshot); }));
+    } else {
+        print("encode_jpg", medianMs(runs, [&] {
+                  screenshot.save(file + QStringLiteral(".jpg"), nullptr, quality);
+              }));
+    }
+    print("index_qt_dither",
+          medianMs(1, [&] { (void)screenshot.convertToFormat(QImage::Format_Indexed8); }));
+    QFile::remove(file + QStringLiteral(".png"));
+    QFile::remove(file + QStringLiteral(".jpg"));
+}
+
+} // namespace StepTimings

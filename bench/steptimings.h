@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Timings of single steps on the current display, printed as "name milliseconds" lines: the grab
+// methods, darkening, and the bare encode of the desktop to a file in directory.
+namespace StepTimings {
+
+void printGrabAndDarken(int runs);
+void printEncode(const QString &directory, int quality, int runs);
+
+} // namespace StepTimings

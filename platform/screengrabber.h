@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+// Reads the pixels of the virtual desktop: rectangles are in desktop coordinates as
+// QGuiApplication::primaryScreen()->virtualGeometry() gives them. On a scaled screen those are
+// logical pixels; the image then holds the device pixels, with its devicePixelRatio set.
+namespace ScreenGrabber {
+
+enum class Method {
+    Fastest,      // shared memory where the display allows it, then GetImage, then Qt
+    SharedMemory, // X shared-memory image transfer; a local display only
+    GetImage,     // the plain X request: the image travels over the connection
+    QtScreen,     // QScreen::grabWindow, for displays the others cannot read
+};
+
+// The desktop inside rect as an opaque Format_RGB32 image (every pad byte 0xff); parts of rect
+// outside the desktop are black. A method that does not work here falls back to the ones after
+// it. Null when nothing could be read. The image is an ordinary one: keep it, copy it, paint on
+// it, hand it to another thread.
+QImage grab(const QRect &rect, Method method = Method::Fastest);
+
+// The method that produced the last image grab() returned.
+Method lastMethod();
+
+// Gives back the memory kept to make the next grab fast. It happens by itself a minute after the
+// last grabbed image is gone; images still alive keep theirs.
+void releaseMemory();
+
+} // namespace ScreenGrabber

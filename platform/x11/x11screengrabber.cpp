@@ -1,0 +1,208 @@
+#include "platform/screengrabber.h"
+
+#include "platform/x11/x11connection.h"
+#include "platform/x11/x11shmsegment.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSysInfo>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace ScreenGrabber {
+
+namespace {
+
+Method g_lastMethod = Method::Fastest;
+
+// The server fills the pad byte of 32-bit pixels at depth 24 as it likes (often 0), while
+// Format_RGB32 promises 0xff there; conversions, colour tables and encoders may read it. Two pixels
+// per step keeps this at memory speed.
+void makeOpaque(unsigned char *data, std::size_t pixels)
+{
+    constexpr std::uint64_t kAlpha = 0xff000000ff000000ull;
+    std::size_t i = 0;
+    for (; i + 2 <= pixels; i += 2) {
+        std::uint64_t pair;
+        std::memcpy(&pair, data + i * 4, 8);
+        pair |= kAlpha;
+        std::memcpy(data + i * 4, &pair, 8);
+    }
+    if (i < pixels)
+        data[i * 4 + 3] = 0xff;
+}
+
+// True when the root's pixels arrive as Format_RGB32 lays them out: depth 24 in 32 bits, blue in
+// the lowest byte, the server's byte order the same as ours.
+bool rootIsRgb32(xcb_connection_t *conn)
+{
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian)
+        return false;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+    if (!screen || screen->root_depth != 24)
+        return false;
+    bool formatFits = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+        if (it.data->depth == 24)
+            formatFits = it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
+    if (!formatFits)
+        return false;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
+         xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
+             xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t *visual = visuals.data;
+            if (visual->visual_id == screen->root_visual)
+                return visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 &&
+                       visual->blue_mask == 0xff;
+        }
+    }
+    return false;
+}
+
+void freeReply(void *reply) { std::free(reply); }
+
+QImage grabShared(xcb_connection_t *conn, const QRect &rect, bool *outside)
+{
+    const std::size_t pixels = std::size_t(rect.width()) * std::size_t(rect.height());
+    X11ShmSegment *segment = X11ShmSegment::acquire(conn, pixels * 4);
+    if (!segment)
+        return {};
+    xcb_generic_error_t *error = nullptr;
+    auto cookie =
+        xcb_shm_get_image(conn, X11Connection::rootWindow(), int16_t(rect.x()), int16_t(rect.y()),
+                          uint16_t(rect.width()), uint16_t(rect.height()), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0);
+    xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(conn, cookie, &error);
+    const bool ok = reply && reply->size >= pixels * 4;
+    std::free(reply);
+    if (error)
+        *outside = error->error_code == XCB_MATCH;
+    std::free(error);
+    if (!ok) {
+        X11ShmSegment::release(segment);
+        return {};
+    }
+    makeOpaque(segment->data(), pixels);
+    return QImage(segment->data(), rect.width(), rect.height(), rect.width() * 4,
+                  QImage::Format_RGB32, &X11ShmSegment::release, segment);
+}
+
+QImage grabPlain(xcb_connection_t *conn, const QRect &rect, bool *outside)
+{
+    const std::size_t pixels = std::size_t(rect.width()) * std::size_t(rect.height());
+    xcb_generic_error_t *error = nullptr;
+    auto cookie = xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, X11Connection::rootWindow(),
+                                int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                                uint16_t(rect.height()), ~0u);
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(conn, cookie, &error);
+    if (error)
+        *outside = error->error_code == XCB_MATCH;
+    std::free(error);
+    if (!reply || std::size_t(xcb_get_image_data_length(reply)) < pixels * 4) {
+        std::free(reply);
+        return {};
+    }
+    // The image lives in the reply itself; it is freed with the image.
+    unsigned char *data = xcb_get_image_data(reply);
+    makeOpaque(data, pixels);
+    return QImage(data, rect.width(), rect.height(), rect.width() * 4, QImage::Format_RGB32,
+                  &freeReply, reply);
+}
+
+QImage grabWithQt(const QRect &rect)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QPixmap pixmap = screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height());
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRect rootRect(xcb_connection_t *conn)
+{
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(conn, xcb_get_geometry(conn, X11Connection::rootWindow()), nullptr);
+    if (!geometry)
+        return {};
+    const QRect root(0, 0, geometry->width, geometry->height);
+    std::free(geometry);
+    return root;
+}
+
+QImage grabDevicePixels(const QRect &rect, Method method);
+
+// Grabs the part of rect on the desktop and pads it with black to the whole of rect.
+QImage grabClipped(const QRect &rect, const QRect &desktop, Method method)
+{
+    QImage image(rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const QRect inside = rect.intersected(desktop);
+    if (!inside.isEmpty()) {
+        const QImage part = grabDevicePixels(inside, method);
+        QPainter painter(&image);
+        painter.drawImage(inside.topLeft() - rect.topLeft(), part);
+    }
+    return image;
+}
+
+// rect in the root window's pixels; null when X cannot give them in a form we can use.
+QImage grabDevicePixels(const QRect &rect, Method method)
+{
+    xcb_connection_t *conn = X11Connection::connection();
+    if (!conn || !rootIsRgb32(conn) || method == Method::QtScreen)
+        return {};
+    bool outside = false;
+    if (method == Method::Fastest || method == Method::SharedMemory) {
+        QImage image = grabShared(conn, rect, &outside);
+        g_lastMethod = Method::SharedMemory;
+        if (!image.isNull())
+            return image;
+    }
+    if (!outside) {
+        QImage image = grabPlain(conn, rect, &outside);
+        g_lastMethod = Method::GetImage;
+        if (!image.isNull())
+            return image;
+    }
+    if (outside) {
+        const QRect desktop = rootRect(conn);
+        if (!desktop.isEmpty() && !desktop.contains(rect))
+            return grabClipped(rect, desktop, method);
+    }
+    return {};
+}
+
+} // namespace
+
+QImage grab(const QRect &rect, Method method)
+{
+    if (rect.isEmpty())
+        return {};
+    // On a scaled screen Qt's desktop coordinates are logical; the image keeps every device pixel,
+    // as QScreen::grabWindow does.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
+    QImage image = grabDevicePixels(QRect(rect.topLeft() * scale, rect.size() * scale), method);
+    if (image.isNull()) {
+        g_lastMethod = Method::QtScreen;
+        return grabWithQt(rect);
+    }
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+Method lastMethod() { return g_lastMethod; }
+
+void releaseMemory() { X11ShmSegment::dropKept(); }
+
+} // namespace ScreenGrabber

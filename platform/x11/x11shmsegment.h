@@ -1,0 +1,35 @@
+#pragma once
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <cstddef>
+
+// Memory shared with the X server, which writes requested images straight into it. Making a
+// segment costs system calls, a round trip and a page fault on every first touch, so the last one
+// is kept for the next grab; a grab while the image in it is still alive gets a segment of its own.
+class X11ShmSegment {
+public:
+    // A segment of at least size bytes for conn, busy until release(); null when the display cannot
+    // share memory with this process (a remote display, no MIT-SHM, no system shared memory).
+    static X11ShmSegment *acquire(xcb_connection_t *conn, std::size_t size);
+    // Hands the segment back; safe from any thread (signature of a QImage cleanup function).
+    static void release(void *segment);
+    // Frees the kept segment unless an image still uses it. Called when captures have stopped for
+    // a while, so an idle program does not hold a screenful of memory.
+    static void dropKept();
+
+    xcb_shm_seg_t id() const { return m_id; }
+    unsigned char *data() const { return m_data; }
+
+private:
+    X11ShmSegment() = default;
+    static X11ShmSegment *create(xcb_connection_t *conn, std::size_t size);
+    void destroy();
+
+    xcb_connection_t *m_conn = nullptr;
+    xcb_shm_seg_t m_id = 0;
+    unsigned char *m_data = nullptr;
+    std::size_t m_size = 0;
+    bool m_busy = false;
+};
