@@ -1,8 +1,6 @@
 #include "delivery/customserveruploader.h"
 
 #include "app/settings.h"
-#include "delivery/imagesaver.h"
-#include "delivery/notifier.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,18 +9,11 @@
 bool CustomServerUploader::upload(const QPixmap &image)
 {
     Settings *settings = Settings::instance();
-    ImageSaver saver;
-    saver.setQuality(int(settings->customServerQuality()));
-    if (!saver.save(image)) {
-        showDeliveryMessage(QStringLiteral("Error: upload failed!"));
-        return false;
-    }
     // The setting is meant to end in a slash; nothing is added between the two.
-    const bool sent =
-        uploadFile(settings->customServerUrl() + QStringLiteral("put.php"), saver.filePath());
+    const bool sent = uploadStaged(image, int(settings->customServerQuality()),
+                                   settings->customServerUrl() + QStringLiteral("put.php"));
     if (sent)
         applyDirectLink();
-    saver.remove();
     return sent;
 }
 

@@ -1,5 +1,6 @@
 #include "delivery/iuploader.h"
 
+#include "delivery/imagesaver.h"
 #include "delivery/multipartrequest.h"
 #include "delivery/notifier.h"
 
@@ -142,6 +143,19 @@ bool IUploader::uploadFile(const QString &url, const QString &filePath)
     abortWhenTooLong(reply);
     loop.exec(QEventLoop::AllEvents);
     return !uploadFailed;
+}
+
+bool IUploader::uploadStaged(const QPixmap &image, int quality, const QString &url)
+{
+    ImageSaver saver;
+    saver.setQuality(quality);
+    if (!saver.save(image)) {
+        showDeliveryMessage(failedText());
+        return false;
+    }
+    const bool sent = uploadFile(url, saver.filePath());
+    saver.remove();
+    return sent;
 }
 
 void IUploader::replyFinished(QNetworkReply *reply)

@@ -27,6 +27,12 @@ public:
     // "Uploading: 42.5%", or "Uploading..." when the total is unknown.
     static QString progressText(qint64 bytesSent, qint64 bytesTotal);
 
+protected:
+    // Stages the image in the private temporary folder (JPEG at quality when it has many colours),
+    // posts it to url and deletes it again, whatever happened. False with "Error: upload failed!"
+    // in the popup when it could not be staged or sent.
+    bool uploadStaged(const QPixmap &image, int quality, const QString &url);
+
 private Q_SLOTS:
     void replyFinished(QNetworkReply *reply);
     void uploadProgress(qint64 bytesSent, qint64 bytesTotal);
