@@ -3,12 +3,12 @@
 #include "app/settings.h"
 #include "app/trace.h"
 #include "capture/arrowtool.h"
-#include "capture/desktopgrab.h"
 #include "capture/drawingmenu.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/pointertool.h"
 #include "capture/selecttool.h"
 #include "capture/texttool.h"
+#include "platform/screengrabber.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -45,7 +45,8 @@ CaptureForm::~CaptureForm() = default;
 // then only copies pixels.
 void CaptureForm::grabScreen()
 {
-    m_screenshot = DesktopGrab::grab(m_desktop);
+    // The pixmap shares the grabbed image's memory: no copy on the way to the overlay.
+    m_screenshot = QPixmap::fromImage(ScreenGrabber::grab(m_desktop));
     traceStage("grabbed");
     if (m_screenshot.isNull())
         return; // nothing to show or send; the selection stays empty

@@ -4,8 +4,8 @@
 
 #include "app/settings.h"
 #include "capture/captureform.h"
-#include "capture/desktopgrab.h"
 #include "capture/myqgraphicsview.h"
+#include "platform/screengrabber.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -94,7 +94,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const QPixmap pixmap = DesktopGrab::grab(desktop);
+        const QPixmap pixmap = QPixmap::fromImage(ScreenGrabber::grab(desktop));
         grab = qMin(grab, ms(timer));
     }
     std::printf("desktop %dx%d: grab alone %.1f ms\n", desktop.width(), desktop.height(), grab);
