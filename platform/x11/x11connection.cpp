@@ -26,4 +26,10 @@ xcb_window_t rootWindow()
     return it.rem ? it.data->root : 0;
 }
 
+KeySymbols keySymbols()
+{
+    xcb_connection_t *conn = connection();
+    return KeySymbols(conn ? xcb_key_symbols_alloc(conn) : nullptr);
+}
+
 } // namespace X11Connection

@@ -31,11 +31,6 @@ uint16_t x11Modifiers(unsigned int modifiers)
     return mask;
 }
 
-struct KeySymbolsDeleter {
-    void operator()(xcb_key_symbols_t *symbols) const { xcb_key_symbols_free(symbols); }
-};
-using KeySymbols = std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter>;
-
 } // namespace
 
 X11HotkeyService &X11HotkeyService::instance()
@@ -50,7 +45,7 @@ QList<xcb_keycode_t> X11HotkeyService::keycodesFor(unsigned int virtualKey) cons
 {
     QList<xcb_keycode_t> result;
     const quint32 keysym = VirtualKeys::nativeKeyForVirtualKey(int(virtualKey));
-    KeySymbols symbols(xcb_key_symbols_alloc(X11Connection::connection()));
+    const X11Connection::KeySymbols symbols = X11Connection::keySymbols();
     if (keysym == 0 || !symbols)
         return result;
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols.get(), keysym);
@@ -65,7 +60,7 @@ QList<xcb_keycode_t> X11HotkeyService::keycodesFor(unsigned int virtualKey) cons
 uint16_t X11HotkeyService::numLockMask() const
 {
     xcb_connection_t *conn = X11Connection::connection();
-    KeySymbols symbols(xcb_key_symbols_alloc(conn));
+    const X11Connection::KeySymbols symbols = X11Connection::keySymbols();
     if (!symbols)
         return XCB_MOD_MASK_2;
     std::unique_ptr<xcb_keycode_t, decltype(&std::free)> numLock(
@@ -98,9 +93,10 @@ bool X11HotkeyService::grab(const QList<xcb_keycode_t> &keycodes, uint16_t modif
 {
     xcb_connection_t *conn = X11Connection::connection();
     const xcb_window_t root = X11Connection::rootWindow();
+    const QList<uint16_t> lockStates = lockVariants();
     QList<xcb_void_cookie_t> cookies;
     for (xcb_keycode_t keycode : keycodes) {
-        for (uint16_t locks : lockVariants()) {
+        for (uint16_t locks : lockStates) {
             cookies.append(xcb_grab_key_checked(conn, 1, root, modifiers | locks, keycode,
                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
@@ -121,8 +117,9 @@ void X11HotkeyService::ungrab(const Registration &registration)
     if (!conn)
         return;
     const xcb_window_t root = X11Connection::rootWindow();
+    const QList<uint16_t> lockStates = lockVariants();
     for (xcb_keycode_t keycode : registration.keycodes) {
-        for (uint16_t locks : lockVariants())
+        for (uint16_t locks : lockStates)
             xcb_ungrab_key(conn, keycode, root, registration.modifiers | locks);
     }
     xcb_flush(conn);

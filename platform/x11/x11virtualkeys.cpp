@@ -107,17 +107,12 @@ constexpr KeyPair kKeyPairs[] = {
     {0xE2, XK_less},
 };
 
-struct KeySymbolsDeleter {
-    void operator()(xcb_key_symbols_t *symbols) const { xcb_key_symbols_free(symbols); }
-};
-
 // The symbol printed on the key itself, before Shift or another level applies.
 quint32 unshiftedKeysym(quint32 keycode)
 {
-    xcb_connection_t *conn = X11Connection::connection();
-    if (!conn || keycode == 0 || keycode > 255)
+    if (keycode == 0 || keycode > 255)
         return 0;
-    std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> symbols(xcb_key_symbols_alloc(conn));
+    const X11Connection::KeySymbols symbols = X11Connection::keySymbols();
     if (!symbols)
         return 0;
     return xcb_key_symbols_get_keysym(symbols.get(), xcb_keycode_t(keycode), 0);
