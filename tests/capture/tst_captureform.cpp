@@ -45,10 +45,7 @@ private:
 
     static void drag(CaptureForm &form, QPoint from, QPoint to)
     {
-        QWidget *viewport = view(form)->viewport();
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        QTest::mouseMove(viewport, to);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        TestSupport::drag(view(form)->viewport(), from, to);
     }
 
 private Q_SLOTS:

@@ -53,12 +53,7 @@ private:
         QTest::mouseClick(m_viewport, button, {}, position);
     }
 
-    void drag(QPoint from, QPoint to)
-    {
-        QTest::mousePress(m_viewport, Qt::LeftButton, {}, from);
-        QTest::mouseMove(m_viewport, to);
-        QTest::mouseRelease(m_viewport, Qt::LeftButton, {}, to);
-    }
+    void drag(QPoint from, QPoint to) { TestSupport::drag(m_viewport, from, to); }
 
 private Q_SLOTS:
     void init()

@@ -216,6 +216,13 @@ QByteArray encoded(const QImage &image, const char *format, int quality)
     return bytes;
 }
 
+void drag(QWidget *widget, QPoint from, QPoint to)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    QTest::mouseMove(widget, to);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+}
+
 bool xdotool(const QStringList &arguments)
 {
     int code = -1;

@@ -98,6 +98,9 @@ bool showsPattern(const QImage &image, QPoint origin, int scale = 1);
 
 // Shows a frameless window painted with patternColor() over the given screen rectangle and waits
 // until its pixels are on the screen; when activate is set, also until it has the keyboard focus.
+// A left-button drag on widget from one point to another, as QTest events.
+void drag(QWidget *widget, QPoint from, QPoint to);
+
 std::unique_ptr<QWidget> showPattern(const QRect &geometry, bool activate = false);
 
 // True when the screen shows the pattern inside geometry (checked at one pixel).
