@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/trace.h"
 #include "capture/arrowtool.h"
+#include "capture/darkenedbackground.h"
 #include "capture/drawingmenu.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/pointertool.h"
@@ -10,10 +11,8 @@
 #include "capture/texttool.h"
 #include "platform/screengrabber.h"
 
-#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 
@@ -41,20 +40,13 @@ CaptureForm::CaptureForm(QWidget *parent)
 
 CaptureForm::~CaptureForm() = default;
 
-// The desktop is grabbed once, before anything of ours is on screen, and darkened once: painting
-// then only copies pixels.
+// The desktop is grabbed once, before anything of ours is on screen. An empty grab leaves nothing
+// to show or send: the selection stays empty.
 void CaptureForm::grabScreen()
 {
     // The pixmap shares the grabbed image's memory: no copy on the way to the overlay.
     m_screenshot = QPixmap::fromImage(ScreenGrabber::grab(m_desktop));
     traceStage("grabbed");
-    if (m_screenshot.isNull())
-        return; // nothing to show or send; the selection stays empty
-    m_dimmedScreenshot = m_screenshot.copy();
-    QPainter painter(&m_dimmedScreenshot);
-    painter.fillRect(QRect(QPoint(0, 0), m_desktop.size()), QColor(0, 0, 0, 100));
-    painter.end();
-    traceStage("darkened");
 }
 
 void CaptureForm::createSceneAndView()
@@ -62,7 +54,7 @@ void CaptureForm::createSceneAndView()
     m_scene = new QGraphicsScene(this);
     // View pixel = scene coordinate = screenshot pixel, whatever the items reach beyond.
     m_scene->setSceneRect(QRect(QPoint(0, 0), m_desktop.size()));
-    m_scene->addPixmap(m_dimmedScreenshot);
+    m_scene->addItem(new DarkenedBackground(m_screenshot));
 
     m_view = new MyQGraphicsView(m_scene, this);
     m_view->setGeometry(QRect(QPoint(0, 0), m_desktop.size()));
@@ -70,7 +62,7 @@ void CaptureForm::createSceneAndView()
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (!m_dimmedScreenshot.isNull()) {
+    if (!m_screenshot.isNull()) {
         // The darkened desktop covers every pixel: filling the window's and the view's background
         // first would only cost a full-frame pass before the first frame.
         setAttribute(Qt::WA_OpaquePaintEvent);

@@ -30,7 +30,6 @@ public:
 
     ToolBase *currentTool() const { return m_currentTool; }
     const QPixmap &screenshot() const { return m_screenshot; }
-    const QPixmap &dimmedScreenshot() const { return m_dimmedScreenshot; }
 
     bool sendAccepted = false;
     QPixmap resultPixmap;
@@ -56,7 +55,6 @@ private:
     QPixmap renderSelection(const QRect &selection) const;
 
     QPixmap m_screenshot;
-    QPixmap m_dimmedScreenshot;
     QRect m_desktop;
     bool m_showMenuWhenShown = false;
     MyQGraphicsView *m_view = nullptr;

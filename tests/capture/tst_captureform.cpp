@@ -70,7 +70,8 @@ private Q_SLOTS:
     {
         auto form = openForm();
         const QImage shot = form->screenshot().toImage();
-        const QImage dimmed = form->dimmedScreenshot().toImage();
+        // What the overlay paints, its background darkened as it is painted.
+        const QImage dimmed = form->grab().toImage();
         QCOMPARE(shot.size(), QGuiApplication::primaryScreen()->virtualGeometry().size());
         QCOMPARE(form->geometry(), QGuiApplication::primaryScreen()->virtualGeometry());
         QVERIFY(TestSupport::showsPattern(shot.copy(0, 0, 640, 480), QPoint(0, 0)));
