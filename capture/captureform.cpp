@@ -105,6 +105,7 @@ void CaptureForm::createSceneAndView()
     connect(m_view, &MyQGraphicsView::MousePressed, this, &CaptureForm::MousePressed);
     connect(m_view, &MyQGraphicsView::MouseReleased, this, &CaptureForm::MouseReleased);
     connect(m_view, &MyQGraphicsView::MouseMoved, this, &CaptureForm::MouseMoved);
+    connect(m_view, &MyQGraphicsView::Painted, this, &CaptureForm::framePainted);
 }
 
 void CaptureForm::createMenu()
@@ -132,17 +133,22 @@ void CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)())
     shortcut->setContext(Qt::ApplicationShortcut);
 }
 
-// Without a window manager nobody else gives the overlay the keyboard. The menu appears once the
-// overlay is on screen: mapped after it, it lies above it, with or without a window manager.
+// Without a window manager nobody else gives the overlay the keyboard.
 void CaptureForm::showEvent(QShowEvent *event)
 {
     traceStage("shown");
     QDialog::showEvent(event);
     activateWindow();
-    if (m_showMenuWhenShown) {
-        m_showMenuWhenShown = false;
-        QMetaObject::invokeMethod(m_menu, &QWidget::show, Qt::QueuedConnection);
-    }
+}
+
+// The menu appears once the overlay's first frame is painted: mapped after the overlay, it lies
+// above it with or without a window manager, and making its window does not hold up that frame.
+void CaptureForm::framePainted()
+{
+    if (!m_showMenuWhenShown || !isVisible())
+        return;
+    m_showMenuWhenShown = false;
+    QMetaObject::invokeMethod(m_menu, &QWidget::show, Qt::QueuedConnection);
 }
 
 void CaptureForm::setTool(int mode)

@@ -54,6 +54,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void framePainted();
     void grabScreen();
     void createSceneAndView();
     void createMenu();

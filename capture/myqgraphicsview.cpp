@@ -42,4 +42,5 @@ void MyQGraphicsView::paintEvent(QPaintEvent *e)
 {
     traceStage("paint");
     QGraphicsView::paintEvent(e);
+    Q_EMIT Painted();
 }

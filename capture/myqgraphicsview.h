@@ -18,6 +18,7 @@ Q_SIGNALS:
     void MousePressed(QMouseEvent *e);
     void MouseReleased(QMouseEvent *e);
     void MouseMoved(QMouseEvent *e);
+    void Painted();
 
 public Q_SLOTS:
     void mousePressEvent(QMouseEvent *e) override;
