@@ -118,6 +118,7 @@ void CaptureForm::createMenu()
 void CaptureForm::createTools()
 {
     m_selectTool = new SelectTool(this, m_scene, &m_screenshot, m_menu);
+    m_background->setCoveredBy(m_selectTool->highlightedArea());
     m_lineTool = new LineTool(this, m_scene, m_menu);
     m_pointerTool = new PointerTool(this, m_view, m_scene, m_menu);
     m_arrowTool = new ArrowTool(this, m_scene, m_menu);

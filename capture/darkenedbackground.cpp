@@ -1,5 +1,7 @@
 #include "capture/darkenedbackground.h"
 
+#include "capture/highlightedarea.h"
+
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -13,12 +15,14 @@ DarkenedBackground::DarkenedBackground(const QPixmap &screenshot)
 
 void DarkenedBackground::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
-    const QRect exposed = option->exposedRect.toAlignedRect() & boundingRect().toAlignedRect();
-    if (exposed.isEmpty())
-        return;
+    QRegion exposed = QRegion(option->exposedRect.toAlignedRect() & boundingRect().toAlignedRect());
+    if (m_coveredBy && m_coveredBy->scene() == scene() && m_coveredBy->isVisible())
+        exposed -= QRegion(m_coveredBy->area());
     // On a scaled screen the pixmap holds device pixels: copy those, at full resolution.
     const qreal ratio = pixmap().devicePixelRatio();
-    painter->drawPixmap(QRectF(exposed), pixmap(),
-                        QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
-    painter->fillRect(exposed, QColor(0, 0, 0, kShade));
+    for (const QRect &rect : exposed) {
+        painter->drawPixmap(QRectF(rect), pixmap(),
+                            QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
+        painter->fillRect(rect, QColor(0, 0, 0, kShade));
+    }
 }

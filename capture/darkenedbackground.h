@@ -2,6 +2,8 @@
 
 #include <QGraphicsPixmapItem>
 
+class HighlightedArea;
+
 // The frozen desktop, darkened. The darkening happens while painting, pixels as they are exposed:
 // no darkened copy of the whole desktop is ever made, and the first frame costs one pass over the
 // screen instead of a copy, a blend and then a paint.
@@ -9,8 +11,14 @@ class DarkenedBackground : public QGraphicsPixmapItem {
 public:
     explicit DarkenedBackground(const QPixmap &screenshot);
 
+    // The highlighted area paints its pixels opaquely over this item: they are left out here.
+    void setCoveredBy(const HighlightedArea *area) { m_coveredBy = area; }
+
     // Black at this alpha over every pixel.
     static constexpr int kShade = 100;
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+private:
+    const HighlightedArea *m_coveredBy = nullptr;
 };

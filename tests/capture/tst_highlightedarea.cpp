@@ -1,3 +1,4 @@
+#include "capture/darkenedbackground.h"
 #include "capture/highlightedarea.h"
 #include "support/testsupport.h"
 
@@ -8,8 +9,6 @@
 
 namespace {
 
-const QRgb kDark = qRgb(30, 30, 30);
-
 QPixmap patternPixmap(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -18,6 +17,15 @@ QPixmap patternPixmap(QSize size)
             image.setPixel(x, y, TestSupport::patternColor(x, y));
     }
     return QPixmap::fromImage(image);
+}
+
+// Black at the overlay's alpha over the colour, as the raster engine blends it.
+QRgb darkened(QRgb colour)
+{
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(colour);
+    QPainter(&pixel).fillRect(pixel.rect(), QColor(0, 0, 0, DarkenedBackground::kShade));
+    return pixel.pixel(0, 0);
 }
 
 QImage renderScene(QGraphicsScene &scene)
@@ -42,11 +50,11 @@ private Q_SLOTS:
     {
         m_scene.clear();
         m_scene.setSceneRect(0, 0, 40, 40);
-        QPixmap dark(40, 40);
-        dark.fill(QColor(kDark));
-        m_scene.addPixmap(dark);
+        auto *background = new DarkenedBackground(patternPixmap(QSize(40, 40)));
+        m_scene.addItem(background);
         m_area = new HighlightedArea(patternPixmap(QSize(40, 40)), nullptr);
         m_scene.addItem(m_area);
+        background->setCoveredBy(m_area);
     }
 
     void paintsUndimmedPixelsInsideAGreenFrame()
@@ -59,7 +67,7 @@ private Q_SLOTS:
                 const bool frame = !inside && x >= 4 && x <= 16 && y >= 4 && y <= 26;
                 const QRgb expected = inside  ? TestSupport::patternColor(x, y)
                                       : frame ? qRgb(0, 255, 0)
-                                              : kDark;
+                                              : darkened(TestSupport::patternColor(x, y));
                 if (image.pixel(x, y) != expected)
                     QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
             }
@@ -82,7 +90,7 @@ private Q_SLOTS:
         const QImage image = renderScene(m_scene);
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 40; ++x)
-                QCOMPARE(image.pixel(x, y), kDark);
+                QCOMPARE(image.pixel(x, y), darkened(TestSupport::patternColor(x, y)));
         }
     }
 
@@ -114,6 +122,33 @@ private Q_SLOTS:
         QVERIFY(!painted.contains(QPoint(100, 80)));  // the unchanged inside
         QVERIFY(!painted.contains(QPoint(9, 80)));    // the unchanged left frame
         QVERIFY(!painted.contains(QPoint(300, 250))); // the unchanged outside
+    }
+
+    // The darkened desktop leaves out the undimmed pixels; where the area shrinks away, the screen
+    // shows the darkened desktop again.
+    void shrinkingDarkensWhatItLeaves()
+    {
+        QGraphicsScene scene(0, 0, 400, 300);
+        auto *background = new DarkenedBackground(patternPixmap(QSize(400, 300)));
+        scene.addItem(background);
+        auto *area = new HighlightedArea(patternPixmap(QSize(400, 300)), nullptr);
+        scene.addItem(area);
+        background->setCoveredBy(area);
+        area->setArea(10, 10, 300, 200);
+        QGraphicsView view(&scene);
+        view.setFrameShape(QFrame::NoFrame);
+        view.setWindowFlags(Qt::FramelessWindowHint);
+        view.setGeometry(0, 0, 400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(50);
+        area->setArea(10, 10, 100, 50);
+        QTest::qWait(100);
+        const QImage screen =
+            view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.pixel(50, 40), TestSupport::patternColor(50, 40));
+        QCOMPARE(screen.pixel(200, 150), darkened(TestSupport::patternColor(200, 150)));
+        QCOMPARE(screen.pixel(50, 100), darkened(TestSupport::patternColor(50, 100)));
     }
 };
 
