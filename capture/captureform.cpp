@@ -42,9 +42,11 @@ void CaptureForm::restart()
     m_desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     setGeometry(m_desktop);
 
-    grabScreen();
+    // The display copies the desktop while the scene, the view and the menu are made.
+    ScreenGrabber::Pending grab(m_desktop);
     createSceneAndView();
     createMenu();
+    showScreenshot(grab.take());
     createTools();
 
     m_showMenuWhenShown = Settings::instance()->showMenuByDefault();
@@ -75,11 +77,18 @@ void CaptureForm::clear()
 
 // The desktop is grabbed once, before anything of ours is on screen. An empty grab leaves nothing
 // to show or send: the selection stays empty.
-void CaptureForm::grabScreen()
+void CaptureForm::showScreenshot(const QImage &desktop)
 {
     // The pixmap shares the grabbed image's memory: no copy on the way to the overlay.
-    m_screenshot = QPixmap::fromImage(ScreenGrabber::grab(m_desktop));
+    m_screenshot = QPixmap::fromImage(desktop);
     traceStage("grabbed");
+    m_background = new DarkenedBackground(m_screenshot);
+    m_scene->addItem(m_background);
+    // The darkened desktop covers every pixel: filling the window's and the view's background
+    // first would only cost a full-frame pass before the first frame.
+    const bool opaque = !m_screenshot.isNull();
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    m_view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
 void CaptureForm::createSceneAndView()
@@ -87,8 +96,6 @@ void CaptureForm::createSceneAndView()
     m_scene = new QGraphicsScene(this);
     // View pixel = scene coordinate = screenshot pixel, whatever the items reach beyond.
     m_scene->setSceneRect(QRect(QPoint(0, 0), m_desktop.size()));
-    m_background = new DarkenedBackground(m_screenshot);
-    m_scene->addItem(m_background);
 
     m_view = new MyQGraphicsView(m_scene, this);
     m_view->setGeometry(QRect(QPoint(0, 0), m_desktop.size()));
@@ -96,11 +103,6 @@ void CaptureForm::createSceneAndView()
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The darkened desktop covers every pixel: filling the window's and the view's background
-    // first would only cost a full-frame pass before the first frame.
-    const bool opaque = !m_screenshot.isNull();
-    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-    m_view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
     m_view->show();
     connect(m_view, &MyQGraphicsView::MousePressed, this, &CaptureForm::MousePressed);
     connect(m_view, &MyQGraphicsView::MouseReleased, this, &CaptureForm::MouseReleased);

@@ -55,7 +55,7 @@ protected:
 
 private:
     void framePainted();
-    void grabScreen();
+    void showScreenshot(const QImage &desktop);
     void createSceneAndView();
     void createMenu();
     void createTools();

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QRect>
 
+#include <memory>
+
 // Reads the pixels of the virtual desktop: rectangles are in desktop coordinates as
 // QGuiApplication::primaryScreen()->virtualGeometry() gives them. On a scaled screen those are
 // logical pixels; the image then holds the device pixels, with its devicePixelRatio set.
@@ -20,6 +22,22 @@ enum class Method {
 // it. Null when nothing could be read. The image is an ordinary one: keep it, copy it, paint on
 // it, hand it to another thread.
 QImage grab(const QRect &rect, Method method = Method::Fastest);
+
+// A grab asked of the display up front: the pixels travel while the caller does other work, and
+// take() waits for them and gives what grab() would have given. Dropped untaken, it is let go.
+class Pending {
+public:
+    explicit Pending(const QRect &rect, Method method = Method::Fastest);
+    ~Pending();
+    Pending(const Pending &) = delete;
+    Pending &operator=(const Pending &) = delete;
+
+    QImage take();
+
+private:
+    struct Request;
+    std::unique_ptr<Request> m_request;
+};
 
 // The method that produced the last image grab() returned.
 Method lastMethod();

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 namespace ScreenGrabber {
 
@@ -37,6 +39,21 @@ void makeOpaque(unsigned char *data, std::size_t pixels)
     }
     if (i < pixels)
         data[i * 4 + 3] = 0xff;
+}
+
+// Large images are made opaque by two threads: the pass is bound by one core's memory traffic,
+// and the display server has finished its part by then.
+void makeOpaqueAll(unsigned char *data, std::size_t pixels)
+{
+    constexpr std::size_t kWorthASecondThread = std::size_t(1) << 20;
+    if (pixels < kWorthASecondThread) {
+        makeOpaque(data, pixels);
+        return;
+    }
+    const std::size_t half = pixels / 2;
+    std::thread helper(makeOpaque, data, half);
+    makeOpaque(data + half * 4, pixels - half);
+    helper.join();
 }
 
 // True when the root's pixels arrive as Format_RGB32 lays them out: depth 24 in 32 bits, blue in
@@ -71,28 +88,44 @@ bool rootIsRgb32(xcb_connection_t *conn)
 
 void freeReply(void *reply) { std::free(reply); }
 
-QImage grabShared(xcb_connection_t *conn, const QRect &rect, bool *outside)
+// A shared-memory GetImage on its way: the server fills the segment while we go on.
+struct SharedRequest {
+    X11ShmSegment *segment = nullptr;
+    xcb_shm_get_image_cookie_t cookie{};
+    QRect rect;
+};
+
+std::optional<SharedRequest> askShared(xcb_connection_t *conn, const QRect &rect)
 {
     const std::size_t pixels = std::size_t(rect.width()) * std::size_t(rect.height());
     X11ShmSegment *segment = X11ShmSegment::acquire(conn, pixels * 4);
     if (!segment)
-        return {};
-    xcb_generic_error_t *error = nullptr;
-    auto cookie =
+        return std::nullopt;
+    const auto cookie =
         xcb_shm_get_image(conn, X11Connection::rootWindow(), int16_t(rect.x()), int16_t(rect.y()),
                           uint16_t(rect.width()), uint16_t(rect.height()), ~0u,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0);
-    xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(conn, cookie, &error);
+    xcb_flush(conn);
+    return SharedRequest{segment, cookie, rect};
+}
+
+QImage receiveShared(xcb_connection_t *conn, const SharedRequest &request, bool *outside)
+{
+    const QRect &rect = request.rect;
+    const std::size_t pixels = std::size_t(rect.width()) * std::size_t(rect.height());
+    xcb_generic_error_t *error = nullptr;
+    xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(conn, request.cookie, &error);
     const bool ok = reply && reply->size >= pixels * 4;
     std::free(reply);
     if (error)
         *outside = error->error_code == XCB_MATCH;
     std::free(error);
+    X11ShmSegment *segment = request.segment;
     if (!ok) {
         X11ShmSegment::release(segment);
         return {};
     }
-    makeOpaque(segment->data(), pixels);
+    makeOpaqueAll(segment->data(), pixels);
     return QImage(segment->data(), rect.width(), rect.height(), rect.width() * 4,
                   QImage::Format_RGB32, &X11ShmSegment::release, segment);
 }
@@ -114,7 +147,7 @@ QImage grabPlain(xcb_connection_t *conn, const QRect &rect, bool *outside)
     }
     // The image lives in the reply itself; it is freed with the image.
     unsigned char *data = xcb_get_image_data(reply);
-    makeOpaque(data, pixels);
+    makeOpaqueAll(data, pixels);
     return QImage(data, rect.width(), rect.height(), rect.width() * 4, QImage::Format_RGB32,
                   &freeReply, reply);
 }
@@ -155,19 +188,25 @@ QImage grabClipped(const QRect &rect, const QRect &desktop, Method method)
     return image;
 }
 
-// rect in the root window's pixels; null when X cannot give them in a form we can use.
-QImage grabDevicePixels(const QRect &rect, Method method)
+// The connection to read the root from with method, or null when X cannot give its pixels in a
+// form we can use.
+xcb_connection_t *usableConnection(Method method)
 {
     xcb_connection_t *conn = X11Connection::connection();
-    if (!conn || !rootIsRgb32(conn) || method == Method::QtScreen)
-        return {};
-    bool outside = false;
-    if (method == Method::Fastest || method == Method::SharedMemory) {
-        QImage image = grabShared(conn, rect, &outside);
-        g_lastMethod = Method::SharedMemory;
-        if (!image.isNull())
-            return image;
-    }
+    if (!conn || method == Method::QtScreen || !rootIsRgb32(conn))
+        return nullptr;
+    return conn;
+}
+
+bool triesSharedMemory(Method method)
+{
+    return method == Method::Fastest || method == Method::SharedMemory;
+}
+
+// What comes after shared memory: GetImage, or for a rectangle reaching off the desktop, its part
+// on the desktop padded with black.
+QImage grabAfterShared(xcb_connection_t *conn, const QRect &rect, Method method, bool outside)
+{
     if (!outside) {
         QImage image = grabPlain(conn, rect, &outside);
         g_lastMethod = Method::GetImage;
@@ -182,24 +221,86 @@ QImage grabDevicePixels(const QRect &rect, Method method)
     return {};
 }
 
+// rect in the root window's pixels; null when X cannot give them in a form we can use.
+QImage grabDevicePixels(const QRect &rect, Method method)
+{
+    xcb_connection_t *conn = usableConnection(method);
+    if (!conn)
+        return {};
+    bool outside = false;
+    if (triesSharedMemory(method)) {
+        const std::optional<SharedRequest> request = askShared(conn, rect);
+        QImage image = request ? receiveShared(conn, *request, &outside) : QImage();
+        g_lastMethod = Method::SharedMemory;
+        if (!image.isNull())
+            return image;
+    }
+    return grabAfterShared(conn, rect, method, outside);
+}
+
 } // namespace
 
-QImage grab(const QRect &rect, Method method)
-{
-    if (rect.isEmpty())
-        return {};
+struct Pending::Request {
+    QRect rect; // in desktop coordinates
+    Method method = Method::Fastest;
+    qreal scale = 1.0;
+    xcb_connection_t *conn = nullptr;
+    std::optional<SharedRequest> shared;
+
     // On a scaled screen Qt's desktop coordinates are logical; the image keeps every device pixel,
     // as QScreen::grabWindow does.
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
-    QImage image = grabDevicePixels(QRect(rect.topLeft() * scale, rect.size() * scale), method);
+    QRect devicePixels() const { return QRect(rect.topLeft() * scale, rect.size() * scale); }
+};
+
+Pending::Pending(const QRect &rect, Method method)
+    : m_request(std::make_unique<Request>())
+{
+    Request &request = *m_request;
+    request.rect = rect;
+    request.method = method;
+    if (rect.isEmpty())
+        return;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        request.scale = screen->devicePixelRatio();
+    if (triesSharedMemory(method)) {
+        request.conn = usableConnection(method);
+        if (request.conn)
+            request.shared = askShared(request.conn, request.devicePixels());
+    }
+}
+
+// The segment is free again only once the server has filled it.
+Pending::~Pending()
+{
+    if (m_request->shared)
+        take();
+}
+
+QImage Pending::take()
+{
+    Request &request = *m_request;
+    if (request.rect.isEmpty())
+        return {};
+    QImage image;
+    if (request.shared) {
+        bool outside = false;
+        image = receiveShared(request.conn, *request.shared, &outside);
+        request.shared.reset();
+        g_lastMethod = Method::SharedMemory;
+        if (image.isNull())
+            image = grabAfterShared(request.conn, request.devicePixels(), request.method, outside);
+    } else {
+        image = grabDevicePixels(request.devicePixels(), request.method);
+    }
     if (image.isNull()) {
         g_lastMethod = Method::QtScreen;
-        return grabWithQt(rect);
+        return grabWithQt(request.rect);
     }
-    image.setDevicePixelRatio(scale);
+    image.setDevicePixelRatio(request.scale);
     return image;
 }
+
+QImage grab(const QRect &rect, Method method) { return Pending(rect, method).take(); }
 
 Method lastMethod() { return g_lastMethod; }
 

@@ -146,6 +146,28 @@ private Q_SLOTS:
         QVERIFY(opaque(image));
     }
 
+    // A grab asked for up front holds the pixels of the moment it was asked; one dropped untaken
+    // leaves its memory to the next grab.
+    void pendingGrabHoldsTheScreenAsItWasAsked()
+    {
+        PatternWindow window;
+        window.show();
+        waitUntilShown(window, qRgb(200, 30, 40));
+        const QRect rect = PatternWindow::kRect;
+        const QImage asked = qtGrab(rect);
+        {
+            ScreenGrabber::Pending dropped(desktop());
+        }
+        ScreenGrabber::Pending pending(rect);
+        window.setColours({Qt::white, Qt::cyan, Qt::magenta, Qt::darkGreen});
+        waitUntilShown(window, qRgb(255, 255, 255));
+        const QImage image = pending.take();
+        QCOMPARE(ScreenGrabber::lastMethod(), Method::SharedMemory);
+        QVERIFY(samePixels(image, asked));
+        QVERIFY(opaque(image));
+        QVERIFY(ScreenGrabber::Pending(QRect()).take().isNull());
+    }
+
     // The shared segment is reused across grabs; an image still alive must keep its pixels.
     void earlierImagesSurviveLaterGrabs()
     {
