@@ -15,6 +15,12 @@
 
 #include <memory>
 
+namespace {
+
+constexpr int kOverlayKeptMs = 60 * 1000;
+
+} // namespace
+
 MainForm::MainForm(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint)
 {
@@ -26,6 +32,9 @@ MainForm::MainForm(QWidget *parent)
             Qt::DirectConnection);
     connect(globalTrayIcon, &TrayIcon::OptionFormEnd, this, &MainForm::RegisterHotkey,
             Qt::DirectConnection);
+    m_overlayRelease.setSingleShot(true);
+    m_overlayRelease.setInterval(kOverlayKeptMs);
+    connect(&m_overlayRelease, &QTimer::timeout, this, [this] { m_overlay.reset(); });
     RegisterHotkey(); // winId() creates the hidden native window the hotkey belongs to
     if (Settings::instance()->checkUpdates())
         delete new Update(this); // the whole check runs in the constructor
@@ -46,12 +55,28 @@ void MainForm::runCaptureCycle()
 {
     UnregisterHotkey();
     Settings::instance()->reload();
-    CaptureForm form(nullptr);
-    form.exec();
-    // The form lives until the end: the uploader reads its composed image.
-    if (form.sendAccepted && confirmSend())
-        deliver(form.resultPixmap);
+    CaptureForm *form = overlay();
+    form->exec();
+    const bool accepted = form->sendAccepted;
+    const QPixmap image = form->resultPixmap;
+    form->clear();
+    m_overlayRelease.start();
+    if (accepted && confirmSend())
+        deliver(image);
     RegisterHotkey();
+}
+
+// The overlay window is kept between captures: a new full-screen window costs a new window buffer
+// in this process and in the X server, most of the time before the first frame shows. A minute
+// without a capture gives that memory back.
+CaptureForm *MainForm::overlay()
+{
+    m_overlayRelease.stop();
+    if (m_overlay)
+        m_overlay->restart();
+    else
+        m_overlay = std::make_unique<CaptureForm>(nullptr);
+    return m_overlay.get();
 }
 
 bool MainForm::confirmSend()

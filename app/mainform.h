@@ -2,8 +2,12 @@
 
 #include "platform/hotkeyservice.h"
 
+#include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
+class CaptureForm;
 class QPixmap;
 
 // The hidden window at the heart of the program: it owns the process-wide objects, holds the
@@ -28,4 +32,10 @@ public Q_SLOTS:
     void Exit();
     void UnregisterHotkey();
     void RegisterHotkey();
+
+private:
+    CaptureForm *overlay();
+
+    std::unique_ptr<CaptureForm> m_overlay;
+    QTimer m_overlayRelease;
 };

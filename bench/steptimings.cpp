@@ -75,10 +75,14 @@ void printGrabAndDarken(int runs)
 
     const QImage screenshot = ScreenGrabber::grab(rect);
     print("pixmap_from_grab", medianMs(runs, [&] { QPixmap::fromImage(screenshot); }));
-    print("darken_copy_and_fill", medianMs(runs, [&] {
-              QPixmap dimmed = QPixmap::fromImage(screenshot);
-              QPainter painter(&dimmed);
-              painter.fillRect(dimmed.rect(), QColor(0, 0, 0, 100));
+    // The overlay's first frame: the desktop copied into a window buffer already in use, darkened
+    // there.
+    QImage window(screenshot.size(), QImage::Format_RGB32);
+    window.fill(Qt::white);
+    print("darken_paint", medianMs(runs, [&] {
+              QPainter painter(&window);
+              painter.drawImage(0, 0, screenshot);
+              painter.fillRect(window.rect(), QColor(0, 0, 0, 100));
           }));
 }
 

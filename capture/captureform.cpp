@@ -3,23 +3,42 @@
 #include "app/settings.h"
 #include "app/trace.h"
 #include "capture/arrowtool.h"
+#include "capture/darkenedbackground.h"
 #include "capture/drawingmenu.h"
+#include "capture/highlightedarea.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/pointertool.h"
 #include "capture/selecttool.h"
 #include "capture/texttool.h"
 #include "platform/screengrabber.h"
 
-#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 
+#include <utility>
+
 CaptureForm::CaptureForm(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    addShortcut(Qt::Key_Escape, &CaptureForm::Cancel);
+    addShortcut(Qt::Key_Enter, &CaptureForm::Send);
+    addShortcut(Qt::Key_Return, &CaptureForm::Send);
+    addShortcut(Qt::Key_Delete, &CaptureForm::Delete);
+    addShortcut(Qt::Key_Tab, &CaptureForm::ToggleMenu);
+    setCursor(Qt::CrossCursor);
+    restart();
+}
+
+CaptureForm::~CaptureForm() = default;
+
+void CaptureForm::restart()
+{
+    clear();
+    sendAccepted = false;
+    resultPixmap = QPixmap();
     m_desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     setGeometry(m_desktop);
 
@@ -28,33 +47,39 @@ CaptureForm::CaptureForm(QWidget *parent)
     createMenu();
     createTools();
 
-    addShortcut(Qt::Key_Escape, &CaptureForm::Cancel);
-    addShortcut(Qt::Key_Enter, &CaptureForm::Send);
-    addShortcut(Qt::Key_Return, &CaptureForm::Send);
-    addShortcut(Qt::Key_Delete, &CaptureForm::Delete);
-    addShortcut(Qt::Key_Tab, &CaptureForm::ToggleMenu);
-
-    setCursor(Qt::CrossCursor);
     m_showMenuWhenShown = Settings::instance()->showMenuByDefault();
     setFocus(Qt::OtherFocusReason);
 }
 
-CaptureForm::~CaptureForm() = default;
+// Children first: the tools work on the scene, the view and the menu.
+void CaptureForm::clear()
+{
+    m_currentTool = nullptr;
+    for (QObject *tool : std::initializer_list<QObject *>{m_selectTool, m_lineTool, m_pointerTool,
+                                                          m_arrowTool, m_textTool})
+        delete tool;
+    m_selectTool = nullptr;
+    m_lineTool = nullptr;
+    m_pointerTool = nullptr;
+    m_arrowTool = nullptr;
+    m_textTool = nullptr;
+    delete m_menu;
+    m_menu = nullptr;
+    delete m_view;
+    m_view = nullptr;
+    delete m_scene;
+    m_scene = nullptr;
+    m_background = nullptr;
+    m_screenshot = QPixmap();
+}
 
-// The desktop is grabbed once, before anything of ours is on screen, and darkened once: painting
-// then only copies pixels.
+// The desktop is grabbed once, before anything of ours is on screen. An empty grab leaves nothing
+// to show or send: the selection stays empty.
 void CaptureForm::grabScreen()
 {
     // The pixmap shares the grabbed image's memory: no copy on the way to the overlay.
     m_screenshot = QPixmap::fromImage(ScreenGrabber::grab(m_desktop));
     traceStage("grabbed");
-    if (m_screenshot.isNull())
-        return; // nothing to show or send; the selection stays empty
-    m_dimmedScreenshot = m_screenshot.copy();
-    QPainter painter(&m_dimmedScreenshot);
-    painter.fillRect(QRect(QPoint(0, 0), m_desktop.size()), QColor(0, 0, 0, 100));
-    painter.end();
-    traceStage("darkened");
 }
 
 void CaptureForm::createSceneAndView()
@@ -62,7 +87,8 @@ void CaptureForm::createSceneAndView()
     m_scene = new QGraphicsScene(this);
     // View pixel = scene coordinate = screenshot pixel, whatever the items reach beyond.
     m_scene->setSceneRect(QRect(QPoint(0, 0), m_desktop.size()));
-    m_scene->addPixmap(m_dimmedScreenshot);
+    m_background = new DarkenedBackground(m_screenshot);
+    m_scene->addItem(m_background);
 
     m_view = new MyQGraphicsView(m_scene, this);
     m_view->setGeometry(QRect(QPoint(0, 0), m_desktop.size()));
@@ -70,12 +96,11 @@ void CaptureForm::createSceneAndView()
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (!m_dimmedScreenshot.isNull()) {
-        // The darkened desktop covers every pixel: filling the window's and the view's background
-        // first would only cost a full-frame pass before the first frame.
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        m_view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    }
+    // The darkened desktop covers every pixel: filling the window's and the view's background
+    // first would only cost a full-frame pass before the first frame.
+    const bool opaque = !m_screenshot.isNull();
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    m_view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
     m_view->show();
     connect(m_view, &MyQGraphicsView::MousePressed, this, &CaptureForm::MousePressed);
     connect(m_view, &MyQGraphicsView::MouseReleased, this, &CaptureForm::MouseReleased);
@@ -163,36 +188,50 @@ void CaptureForm::MouseMoved(QMouseEvent *event)
         m_currentTool->mouseMove(event);
 }
 
+// Both ways out hide the overlay, which ends exec(), rather than close it: closing destroys the
+// native window, which the next capture would have to create again.
 void CaptureForm::Send()
 {
     m_menu->close();
-    sendAccepted = m_selectTool->hasSelection();
+    sendAccepted = m_selectTool->hasSelection() && !m_screenshot.isNull();
     if (sendAccepted) {
         // Neither selection outlines nor a text cursor belong in the image.
         m_scene->clearSelection();
         m_scene->setFocusItem(nullptr);
-        resultPixmap = renderSelection(m_selectTool->selectionRect());
+        resultPixmap = composeSelection(m_selectTool->selectionRect());
     }
-    close();
+    hide();
 }
 
-// Renders just the selected part of the view: the same pixels as rendering the whole view and
-// cutting the rectangle out, at a fraction of the cost on a large desktop. On a scaled screen the
-// image keeps the screen's device pixels.
-QPixmap CaptureForm::renderSelection(const QRect &selection) const
+// What the user sees inside the selection, undimmed: the drawn items painted straight onto the
+// grabbed desktop, and the selected part of it handed out. The overlay lets go of the desktop
+// first, so the painting lands in the grabbed pixels themselves instead of in a copy of the whole
+// desktop; a selection of the whole desktop then costs neither a copy nor a pass over its pixels.
+// The grabbed desktop is used up.
+// On a scaled screen the image keeps the screen's device pixels.
+QPixmap CaptureForm::composeSelection(const QRect &selection)
 {
+    m_background->setPixmap(QPixmap());
+    HighlightedArea *area = m_selectTool->highlightedArea();
+    area->setPixmap(QPixmap());
+    area->hide();
+    {
+        QPainter painter(&m_screenshot);
+        painter.setRenderHints(m_view->renderHints());
+        painter.setClipRect(selection);
+        m_scene->render(&painter, QRectF(selection), QRectF(selection));
+    }
     const qreal ratio = m_screenshot.devicePixelRatio();
-    QPixmap result(selection.size() * ratio);
-    result.setDevicePixelRatio(ratio);
-    m_view->QWidget::render(&result, QPoint(0, 0), QRegion(selection));
-    result.setDevicePixelRatio(1);
-    return result;
+    QPixmap desktop = std::exchange(m_screenshot, QPixmap());
+    desktop.setDevicePixelRatio(1);
+    const QRect pixels(selection.topLeft() * ratio, selection.size() * ratio);
+    return pixels == desktop.rect() ? desktop : desktop.copy(pixels);
 }
 
 void CaptureForm::Cancel()
 {
     sendAccepted = false;
-    close();
+    hide();
 }
 
 void CaptureForm::Delete()

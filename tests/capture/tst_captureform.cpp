@@ -70,7 +70,8 @@ private Q_SLOTS:
     {
         auto form = openForm();
         const QImage shot = form->screenshot().toImage();
-        const QImage dimmed = form->dimmedScreenshot().toImage();
+        // What the overlay paints, its background darkened as it is painted.
+        const QImage dimmed = form->grab().toImage();
         QCOMPARE(shot.size(), QGuiApplication::primaryScreen()->virtualGeometry().size());
         QCOMPARE(form->geometry(), QGuiApplication::primaryScreen()->virtualGeometry());
         QVERIFY(TestSupport::showsPattern(shot.copy(0, 0, 640, 480), QPoint(0, 0)));
@@ -112,8 +113,7 @@ private Q_SLOTS:
         QVERIFY(TestSupport::showsPattern(form->resultPixmap.toImage(), QPoint(10, 10)));
     }
 
-    // Rendering only the selection gives the pixels of the whole view, cut out; drawn items come
-    // without their selection outlines.
+    // The selection's own pixels with what was drawn on it, without selection outlines.
     void sendRendersJustTheSelection()
     {
         auto form = openForm();
@@ -127,10 +127,12 @@ private Q_SLOTS:
         }
         form->Send();
         QVERIFY(form->sendAccepted);
-        const QRect selection(QPoint(30, 40), QPoint(330, 240));
         const QImage result = form->resultPixmap.toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(result, view(*form)->grab().toImage().copy(selection).convertToFormat(
-                             QImage::Format_RGB32));
+        QCOMPARE(result.size(), QSize(301, 201));
+        QCOMPARE(result.pixel(0, 60), qRgb(255, 0, 0));   // the first line at y 100
+        QCOMPARE(result.pixel(170, 60), qRgb(255, 0, 0)); // its end, x 200
+        QCOMPARE(result.pixel(180, 60), TestSupport::patternColor(210, 100));
+        QCOMPARE(result.pixel(70, 20), qRgb(255, 0, 0)); // the other line from 100,60
         for (int y = 0; y < result.height(); ++y) {
             for (int x = 0; x < result.width(); ++x) {
                 const QRgb pixel = result.pixel(x, y);
@@ -148,6 +150,35 @@ private Q_SLOTS:
         QVERIFY(form.sendAccepted);
         QCOMPARE(form.resultPixmap.size(), QSize(400, 300));
         QVERIFY(TestSupport::showsPattern(form.resultPixmap.toImage(), QPoint(100, 50)));
+    }
+
+    // One window serves capture after capture; nothing of the last capture survives a restart.
+    void restartStartsAfreshInTheSameWindow()
+    {
+        auto form = openForm();
+        const WId window = form->winId();
+        drag(*form, QPoint(30, 40), QPoint(330, 240));
+        form->setTool(3);
+        scene(*form)->addLine(QLineF(20, 100, 200, 100), QPen(Qt::red, 3));
+        form->Send();
+        QVERIFY(form->sendAccepted);
+        form->clear();
+        QVERIFY(form->screenshot().isNull());
+        QVERIFY(!scene(*form));
+
+        auto active = TestSupport::showPattern(QRect(200, 150, 400, 300), true);
+        form->restart();
+        QVERIFY(!form->sendAccepted);
+        QVERIFY(form->resultPixmap.isNull());
+        QCOMPARE(form->currentTool(), selectTool(*form));
+        QCOMPARE(scene(*form)->items().size(), 2); // the desktop and the highlighted area
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(form->winId(), window);
+        form->Send();
+        QVERIFY(form->sendAccepted);
+        QCOMPARE(form->resultPixmap.size(), QSize(400, 300));
+        QVERIFY(TestSupport::showsPattern(form->resultPixmap.toImage(), QPoint(200, 150)));
     }
 
     void noActiveWindowSendsNothing()

@@ -45,15 +45,16 @@ int checkOverlayOnTwoMonitors(int argc, char **argv)
     QTest::mousePress(viewport, Qt::LeftButton, {}, across.topLeft());
     QTest::mouseMove(viewport, across.bottomRight());
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, across.bottomRight());
+    const bool grabbed =
+        check(form.screenshot().size() == kDesktop.size(), "grab covers both monitors") &&
+        check(TestSupport::showsPattern(form.screenshot().toImage().copy(across), across.topLeft()),
+              "grab shows both monitors");
     form.Send();
 
     const bool ok =
-        check(QGuiApplication::screens().size() == 2, "Qt sees two screens") &&
+        grabbed && check(QGuiApplication::screens().size() == 2, "Qt sees two screens") &&
         check(QGuiApplication::primaryScreen()->virtualGeometry() == kDesktop, "virtual desktop") &&
         check(form.geometry() == kDesktop, "overlay covers both monitors") &&
-        check(form.screenshot().size() == kDesktop.size(), "grab covers both monitors") &&
-        check(TestSupport::showsPattern(form.screenshot().toImage().copy(across), across.topLeft()),
-              "grab shows both monitors") &&
         check(form.sendAccepted &&
                   TestSupport::showsPattern(form.resultPixmap.toImage(), across.topLeft()),
               "sent image spans both monitors");

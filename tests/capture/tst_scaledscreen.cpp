@@ -42,13 +42,15 @@ int checkOverlayOnScaledScreen(int argc, char **argv)
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseMove(viewport, QPoint(20, 30));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(20, 30));
+    const QSize device = QGuiApplication::primaryScreen()->virtualGeometry().size() * 2;
+    const bool grabbed =
+        check(form.screenshot().devicePixelRatio() == 2, "grab in device pixels") &&
+        check(form.screenshot().size() == device, "grab size");
     form.Send();
 
-    const QSize device = QGuiApplication::primaryScreen()->virtualGeometry().size() * 2;
     const QImage image = form.resultPixmap.toImage();
     const bool ok =
-        check(form.screenshot().devicePixelRatio() == 2, "grab in device pixels") &&
-        check(form.screenshot().size() == device, "grab size") &&
+        grabbed &&
         check(form.sendAccepted && image.size() == QSize(22, 42), "image in device pixels") &&
         check(TestSupport::showsPattern(image, QPoint(20, 20), 2), "image shows the screen");
     return ok ? 0 : 1;
