@@ -25,8 +25,7 @@ MainForm::MainForm(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint)
 {
     Settings::create(this);
-    if (!globalNotifier)
-        globalNotifier = new Notifier(this);
+    globalNotifier.createOnFirstUse(this);
     if (!globalTrayIcon)
         globalTrayIcon = new TrayIcon(this);
     connect(globalTrayIcon, &TrayIcon::OptionFormStart, this, &MainForm::UnregisterHotkey,

@@ -1,5 +1,6 @@
 #include "app/trayicon.h"
 
+#include "app/icoiconengine.h"
 #include "app/mainform.h"
 #include "options/optionsform.h"
 
@@ -25,7 +26,7 @@ TrayIcon::TrayIcon(QObject *parent)
     trayIconMenu->addAction(exitAction);
     optionsAction->setParent(trayIconMenu);
     exitAction->setParent(trayIconMenu);
-    trayIcon->setIcon(QIcon(QStringLiteral(":/glimra2/main_icon")));
+    trayIcon->setIcon(QIcon(new IcoIconEngine(QStringLiteral(":/glimra2/main_icon"))));
     trayIcon->setVisible(true);
     connect(trayIcon, &QSystemTrayIcon::activated, this, &TrayIcon::iconActivated);
     trayIcon->setContextMenu(trayIconMenu);

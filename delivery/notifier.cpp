@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QTimer>
 
-Notifier *globalNotifier = nullptr;
+NotifierHandle globalNotifier;
 
 void showDeliveryMessage(const QString &text)
 {
@@ -61,11 +61,7 @@ Notifier::Notifier(QWidget *parent)
     hide();
 }
 
-Notifier::~Notifier()
-{
-    if (globalNotifier == this)
-        globalNotifier = nullptr;
-}
+Notifier::~Notifier() { globalNotifier.forget(this); }
 
 void Notifier::setMessage(const QString &text)
 {

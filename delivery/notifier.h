@@ -1,12 +1,14 @@
 #pragma once
 
+#include "delivery/notifierhandle.h"
+
 #include <QDialog>
 
 class QLabel;
 class QTimer;
 
-// The small popup in a corner of the screen that tells how a delivery goes. One instance lives as
-// long as the program (globalNotifier); a click on it hides it.
+// The small popup in a corner of the screen that tells how a delivery goes. One instance, built for
+// the first delivery, lives as long as the program (globalNotifier); a click on it hides it.
 class Notifier : public QDialog {
     Q_OBJECT
 
@@ -37,8 +39,9 @@ private:
     QTimer *closeTimer;
 };
 
-// The process-wide popup, created by the main window; null before that and after it is gone.
-extern Notifier *globalNotifier;
+// The process-wide popup, owned by the main window and built on first use; null before the main
+// window names itself the owner and after the popup is gone.
+extern NotifierHandle globalNotifier;
 
 // setMessage on globalNotifier when there is one.
 void showDeliveryMessage(const QString &text);

@@ -63,6 +63,7 @@ private Q_SLOTS:
 
     void popupBelongsToTheMainWindow()
     {
+        QVERIFY(!globalNotifier.isBuilt()); // an idle program has no popup widgets yet
         QVERIFY(globalNotifier);
         QCOMPARE(globalNotifier->parent(), m_form);
         QVERIFY(!globalNotifier->isVisible());

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <memory>
+
 class TestNotifier : public QObject {
     Q_OBJECT
 
@@ -99,6 +101,29 @@ private Q_SLOTS:
         delete globalNotifier;
         QCOMPARE(globalNotifier, nullptr);
         showDeliveryMessage(QStringLiteral("nobody listens")); // no popup: nothing happens
+    }
+
+    // The popup waits for its first use; an owner torn down before then leaves no popup behind,
+    // not even for a child that reports on its way out.
+    void ownerThatGoesFirstLeavesNoPopup()
+    {
+        class LateReporter : public QObject {
+        public:
+            using QObject::QObject;
+            ~LateReporter() override { showDeliveryMessage(QStringLiteral("closing")); }
+        };
+        auto owner = std::make_unique<QWidget>();
+        new LateReporter(owner.get());
+        globalNotifier.createOnFirstUse(owner.get());
+        QVERIFY(!globalNotifier.isBuilt());
+        owner.reset();
+        QCOMPARE(globalNotifier, nullptr);
+
+        owner = std::make_unique<QWidget>();
+        globalNotifier.createOnFirstUse(owner.get());
+        QCOMPARE(globalNotifier->parent(), owner.get());
+        owner.reset();
+        QCOMPARE(globalNotifier, nullptr);
     }
 };
 
