@@ -3,6 +3,7 @@
 #include <QGraphicsPixmapItem>
 
 class HighlightedArea;
+class QImage;
 
 // The frozen desktop, darkened. The darkening happens while painting, pixels as they are exposed:
 // no darkened copy of the whole desktop is ever made, and the first frame costs one pass over the
@@ -14,11 +15,13 @@ public:
     // The highlighted area paints its pixels opaquely over this item: they are left out here.
     void setCoveredBy(const HighlightedArea *area) { m_coveredBy = area; }
 
-    // Black at this alpha over every pixel.
-    static constexpr int kShade = 100;
-
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
+    QRegion exposedRegion(const QStyleOptionGraphicsItem *option) const;
+    // Writes the darkened pixels straight into the image under a raster painter, in one pass;
+    // false, having done nothing, where the painter's state asks for QPainter's own drawing.
+    bool paintDirectly(QPainter *painter, const QRegion &region) const;
+
     const HighlightedArea *m_coveredBy = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "capture/darkenedbackground.h"
+#include "capture/darkening.h"
 #include "capture/highlightedarea.h"
 #include "support/testsupport.h"
 
+#include <QBackingStore>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
@@ -24,7 +26,7 @@ QRgb darkened(QRgb colour)
 {
     QImage pixel(1, 1, QImage::Format_RGB32);
     pixel.fill(colour);
-    QPainter(&pixel).fillRect(pixel.rect(), QColor(0, 0, 0, DarkenedBackground::kShade));
+    QPainter(&pixel).fillRect(pixel.rect(), QColor(0, 0, 0, Darkening::kShade));
     return pixel.pixel(0, 0);
 }
 
@@ -149,6 +151,30 @@ private Q_SLOTS:
         QCOMPARE(screen.pixel(50, 40), TestSupport::patternColor(50, 40));
         QCOMPARE(screen.pixel(200, 150), darkened(TestSupport::patternColor(200, 150)));
         QCOMPARE(screen.pixel(50, 100), darkened(TestSupport::patternColor(50, 100)));
+    }
+
+    // A repaint of two strips far apart darkens those strips only, not what lies between them.
+    void repaintDarkensOnlyWhatIsRepainted()
+    {
+        QGraphicsScene scene(0, 0, 400, 300);
+        scene.addItem(new DarkenedBackground(patternPixmap(QSize(400, 300))));
+        scene.addLine(QLineF(200, 50, 200, 250), QPen(Qt::red, 5));
+        QGraphicsView view(&scene);
+        view.setFrameShape(QFrame::NoFrame);
+        view.setWindowFlags(Qt::FramelessWindowHint);
+        view.setGeometry(0, 0, 400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(50);
+        scene.update(QRectF(20, 100, 10, 10));
+        scene.update(QRectF(370, 100, 10, 10));
+        QTest::qWait(100);
+        // The window's own buffer: the screen is only told about the repainted strips.
+        QPaintDevice *buffer = view.backingStore()->paintDevice();
+        QCOMPARE(buffer->devType(), int(QInternal::Image));
+        const QImage stored = static_cast<QImage *>(buffer)->convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(stored.pixel(200, 105), qRgb(255, 0, 0));
+        QCOMPARE(stored.pixel(25, 105), darkened(TestSupport::patternColor(25, 105)));
     }
 };
 
