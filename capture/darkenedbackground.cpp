@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <thread>
+
 namespace {
 
 bool isPlain32Bit(const QImage &image)
@@ -14,6 +16,37 @@ bool isPlain32Bit(const QImage &image)
     return (image.format() == QImage::Format_RGB32 ||
             image.format() == QImage::Format_ARGB32_Premultiplied) &&
            image.devicePixelRatio() == 1.0;
+}
+
+struct Row {
+    const QRgb *source;
+    QRgb *target;
+    int count;
+};
+
+void darkenRows(const QList<Row> &rows, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i)
+        Darkening::darkenRow(rows[i].source, rows[i].target, rows[i].count);
+}
+
+// One core alone does not keep the memory busy: a large area is shared with a second thread.
+void darkenRows(const QList<Row> &rows)
+{
+    constexpr qint64 kWorthASecondThread = 1 << 18;
+    qint64 pixels = 0;
+    for (const Row &row : rows)
+        pixels += row.count;
+    if (pixels < kWorthASecondThread) {
+        darkenRows(rows, 0, rows.size());
+        return;
+    }
+    qsizetype half = 0;
+    for (qint64 done = 0; done < pixels / 2; ++half)
+        done += rows[half].count;
+    std::thread helper([&rows, half] { darkenRows(rows, 0, half); });
+    darkenRows(rows, half, rows.size());
+    helper.join();
 }
 
 } // namespace
@@ -72,6 +105,7 @@ bool DarkenedBackground::paintDirectly(QPainter *painter, const QRegion &region)
     if (!engine->systemClip().isEmpty())
         pixels &= engine->systemClip();
     uchar *bits = target->bits();
+    QList<Row> rows;
     for (const QRect &rect : pixels) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             const QPoint from = QPoint(rect.left(), y) - offset;
@@ -79,8 +113,9 @@ bool DarkenedBackground::paintDirectly(QPainter *painter, const QRegion &region)
                 reinterpret_cast<const QRgb *>(source.constScanLine(from.y())) + from.x();
             auto *out = reinterpret_cast<QRgb *>(bits + qsizetype(y) * target->bytesPerLine()) +
                         rect.left();
-            Darkening::darkenRow(in, out, rect.width());
+            rows.append({in, out, rect.width()});
         }
     }
+    darkenRows(rows);
     return true;
 }
