@@ -37,8 +37,10 @@ int checkOverlayUnderWindowManager(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("work"));
     window.setGeometry(200, 150, 400, 300);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowExposed(&window, 15000)) {
+        std::fprintf(stderr, "window manager: the work window never showed\n");
         return 2;
+    }
     // Activated as a task bar would, until the manager, which may still be starting, has framed
     // and focused it. The frame is part of what the user sees of the window.
     for (int attempt = 0; attempt < 40; ++attempt) {
@@ -47,8 +49,10 @@ int checkOverlayUnderWindowManager(int argc, char **argv)
         TestSupport::xdotool({QStringLiteral("windowactivate"), QString::number(window.winId())});
         QTest::qWait(250);
     }
-    if (!window.isActiveWindow() || window.frameGeometry() == window.geometry())
+    if (!window.isActiveWindow() || window.frameGeometry() == window.geometry()) {
+        std::fprintf(stderr, "window manager: the work window is not framed and active\n");
         return 2;
+    }
 
     CaptureForm form(nullptr);
     form.show();
