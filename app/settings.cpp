@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -41,9 +42,27 @@ Settings::~Settings()
     s_instance = nullptr;
 }
 
-void Settings::flush() { s_settings->sync(); }
+void Settings::flush() { syncAndRemember(); }
 
-void Settings::reload() { s_settings->sync(); }
+// Looking costs QSettings a lock file each time; a file as it was after the last sync, with nothing
+// of ours pending, has nothing new to take in. Time and size are what QSettings itself compares.
+void Settings::reload()
+{
+    const QFileInfo file(s_settings->fileName());
+    if (!m_pendingWrites && file.exists() && file.lastModified() == m_seenModified &&
+        file.size() == m_seenSize)
+        return;
+    syncAndRemember();
+}
+
+void Settings::syncAndRemember()
+{
+    s_settings->sync();
+    m_pendingWrites = false;
+    const QFileInfo file(s_settings->fileName());
+    m_seenModified = file.lastModified();
+    m_seenSize = file.exists() ? file.size() : -1;
+}
 
 bool Settings::readBool(const char *key, bool defaultValue) const
 {
@@ -69,6 +88,7 @@ QString Settings::readText(const char *key, const QString &defaultValue) const
 void Settings::write(const char *key, const QVariant &value)
 {
     s_settings->setValue(QLatin1String(key), value);
+    m_pendingWrites = true;
 }
 
 bool Settings::askBeforeSend() const { return readBool("AskBeforeSend", false); }

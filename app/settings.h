@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -71,6 +72,12 @@ private:
     int readInt(const char *key, int defaultValue) const;
     QString readText(const char *key, const QString &defaultValue) const;
     void write(const char *key, const QVariant &value);
+    void syncAndRemember();
+
+    // What the file looked like after the last sync, and whether we changed anything since.
+    QDateTime m_seenModified;
+    qint64 m_seenSize = -1;
+    bool m_pendingWrites = false;
 
     static Settings *s_instance;
     static QSettings *s_settings;

@@ -190,6 +190,27 @@ private Q_SLOTS:
         QCOMPARE(s->saveToFilePath(), QStringLiteral("/tmp/shots"));
     }
 
+    // Each capture reloads: what we changed is written, a hand edit is taken in, and an unchanged
+    // file keeps what was read.
+    void reloadWritesOursAndTakesInHandEdits()
+    {
+        QVERIFY(m_home->writeSettings("SaveToFileQuality=40\n"));
+        auto owner = openStore();
+        Settings *s = Settings::instance();
+        s->reload();
+        QCOMPARE(s->saveToFileQuality(), 40);
+        s->setAskBeforeSend(true);
+        s->reload();
+        QVERIFY(TestSupport::readFile(m_home->settingsFile()).contains("AskBeforeSend=true"));
+
+        QVERIFY(m_home->writeSettings("SaveToFileQuality=75\nAskBeforeSend=false\n"));
+        s->reload();
+        QCOMPARE(s->saveToFileQuality(), 75);
+        QCOMPARE(s->askBeforeSend(), false);
+        s->reload();
+        QCOMPARE(s->saveToFileQuality(), 75);
+    }
+
     void createKeepsTheFirstStore()
     {
         auto owner = openStore();
