@@ -201,6 +201,8 @@ void CaptureForm::MouseMoved(QMouseEvent *event)
 // native window, which the next capture would have to create again.
 void CaptureForm::Send()
 {
+    if (!m_selectTool)
+        return; // cleared: nothing on screen to send
     m_menu->close();
     sendAccepted = m_selectTool->hasSelection() && !m_screenshot.isNull();
     if (sendAccepted) {
@@ -251,6 +253,8 @@ void CaptureForm::Delete()
 
 void CaptureForm::ToggleMenu()
 {
+    if (!m_menu)
+        return;
     if (m_menu->isVisible())
         m_menu->hide();
     else
