@@ -176,6 +176,29 @@ private Q_SLOTS:
         QCOMPARE(stored.pixel(200, 105), qRgb(255, 0, 0));
         QCOMPARE(stored.pixel(25, 105), darkened(TestSupport::patternColor(25, 105)));
     }
+
+    // A view placed inside its window paints off the window's origin; the darkened pixels land
+    // where the view is.
+    void darkeningFollowsTheViewIntoItsWindow()
+    {
+        QGraphicsScene scene(0, 0, 400, 300);
+        scene.addItem(new DarkenedBackground(patternPixmap(QSize(400, 300))));
+        QWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        window.setGeometry(0, 0, 440, 340);
+        QGraphicsView view(&scene, &window);
+        view.setFrameShape(QFrame::NoFrame);
+        view.setGeometry(17, 23, 400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
+        QPaintDevice *buffer = window.backingStore()->paintDevice();
+        QCOMPARE(buffer->devType(), int(QInternal::Image));
+        const QImage stored = static_cast<QImage *>(buffer)->convertToFormat(QImage::Format_RGB32);
+        for (const QPoint &point : {QPoint(0, 0), QPoint(100, 80), QPoint(399, 299)})
+            QCOMPARE(stored.pixel(point + QPoint(17, 23)),
+                     darkened(TestSupport::patternColor(point.x(), point.y())));
+    }
 };
 
 QTEST_MAIN(TestHighlightedArea)
