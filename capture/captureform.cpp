@@ -29,6 +29,7 @@ CaptureForm::CaptureForm(QWidget *parent)
     addShortcut(Qt::Key_Delete, &CaptureForm::Delete);
     addShortcut(Qt::Key_Tab, &CaptureForm::ToggleMenu);
     setCursor(Qt::CrossCursor);
+    createMenu();
     restart();
 }
 
@@ -45,9 +46,9 @@ void CaptureForm::restart()
     // The display copies the desktop while the scene, the view and the menu are made.
     ScreenGrabber::Pending grab(m_desktop);
     createSceneAndView();
-    createMenu();
     showScreenshot(grab.take());
     createTools();
+    resetMenu();
 
     m_showMenuWhenShown = Settings::instance()->showMenuByDefault();
     setFocus(Qt::OtherFocusReason);
@@ -65,8 +66,7 @@ void CaptureForm::clear()
     m_pointerTool = nullptr;
     m_arrowTool = nullptr;
     m_textTool = nullptr;
-    delete m_menu;
-    m_menu = nullptr;
+    m_menu->hide();
     delete m_view;
     m_view = nullptr;
     delete m_scene;
@@ -110,11 +110,17 @@ void CaptureForm::createSceneAndView()
     connect(m_view, &MyQGraphicsView::Painted, this, &CaptureForm::framePainted);
 }
 
+// One menu, and so one menu window, serves every capture of this form.
 void CaptureForm::createMenu()
 {
     m_menu = new DrawingMenu(this);
-    m_menu->setGeometry(50, 50, m_menu->width(), m_menu->height());
     m_menu->setCursor(Qt::ArrowCursor);
+}
+
+void CaptureForm::resetMenu()
+{
+    m_menu->reset();
+    m_menu->setGeometry(50, 50, m_menu->width(), m_menu->height());
 }
 
 void CaptureForm::createTools()
@@ -151,7 +157,14 @@ void CaptureForm::framePainted()
     if (!m_showMenuWhenShown || !isVisible())
         return;
     m_showMenuWhenShown = false;
-    QMetaObject::invokeMethod(m_menu, &QWidget::show, Qt::QueuedConnection);
+    // Queued, so that the frame reaches the screen first; by then the capture may be over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                m_menu->show();
+        },
+        Qt::QueuedConnection);
 }
 
 void CaptureForm::setTool(int mode)
@@ -203,7 +216,7 @@ void CaptureForm::Send()
 {
     if (!m_selectTool)
         return; // cleared: nothing on screen to send
-    m_menu->close();
+    m_menu->hide();
     sendAccepted = m_selectTool->hasSelection() && !m_screenshot.isNull();
     if (sendAccepted) {
         // Neither selection outlines nor a text cursor belong in the image.
@@ -253,8 +266,6 @@ void CaptureForm::Delete()
 
 void CaptureForm::ToggleMenu()
 {
-    if (!m_menu)
-        return;
     if (m_menu->isVisible())
         m_menu->hide();
     else

@@ -58,6 +58,7 @@ private:
     void showScreenshot(const QImage &desktop);
     void createSceneAndView();
     void createMenu();
+    void resetMenu();
     void createTools();
     void addShortcut(Qt::Key key, void (CaptureForm::*slot)());
     QPixmap composeSelection(const QRect &selection);

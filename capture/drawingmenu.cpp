@@ -21,12 +21,7 @@ DrawingMenu::DrawingMenu(CaptureForm *form)
     for (QPushButton *button : {m_pointer, m_selection, m_text, m_line, m_arrow})
         connect(button, &QPushButton::toggled, this, &DrawingMenu::ModeChanged);
 
-    Settings *settings = Settings::instance();
-    // A hand-edited file may hold any number: a pen millions of pixels wide or a font of a
-    // million points would stall painting, so the sizes stay within the slider's ranges.
-    m_color = settings->favColor();
-    m_textSize = qBound(kMinTextSize, settings->favTextSize(), kMaxTextSize);
-    m_lineSize = qBound(kMinLineSize, settings->favLineSize(), kMaxLineSize);
+    readFavourites();
 
     m_layout->setAlignment(Qt::AlignTop);
     m_colorLabel = new QLabel(QStringLiteral("Color:"), this);
@@ -44,6 +39,24 @@ DrawingMenu::DrawingMenu(CaptureForm *form)
 
     setAttribute(Qt::WA_MouseTracking);
     setFixedSize(size());
+    hideSizeControls();
+    updateControls();
+}
+
+// A hand-edited file may hold any number: a pen millions of pixels wide or a font of a million
+// points would stall painting, so the sizes stay within the slider's ranges.
+void DrawingMenu::readFavourites()
+{
+    Settings *settings = Settings::instance();
+    m_color = settings->favColor();
+    m_textSize = qBound(kMinTextSize, settings->favTextSize(), kMaxTextSize);
+    m_lineSize = qBound(kMinLineSize, settings->favLineSize(), kMaxLineSize);
+}
+
+void DrawingMenu::reset()
+{
+    readFavourites();
+    m_selection->setChecked(true);
     hideSizeControls();
     updateControls();
 }

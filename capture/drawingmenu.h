@@ -23,6 +23,10 @@ public:
 
     explicit DrawingMenu(CaptureForm *form);
 
+    // Back to how a new menu starts: the selection tool, the favourite colour and sizes from the
+    // settings, no size controls. The owner's tools must exist: choosing a tool tells the owner.
+    void reset();
+
     QColor color() const { return m_color; }
     int lineSize() const { return m_lineSize; }
     int textSize() const { return m_textSize; }
@@ -38,6 +42,7 @@ protected:
 
 private:
     void setupUi();
+    void readFavourites();
     QPushButton *addToolButton(const char *name, QPoint position, const char *icon, int iconSize,
                                bool checked);
     void updateControls();

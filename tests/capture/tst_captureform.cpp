@@ -8,6 +8,7 @@
 
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -158,7 +159,9 @@ private Q_SLOTS:
         auto form = openForm();
         const WId window = form->winId();
         drag(*form, QPoint(30, 40), QPoint(330, 240));
-        form->setTool(3);
+        DrawingMenu *drawingMenu = menu(*form);
+        drawingMenu->findChild<QPushButton *>(QStringLiteral("arrow"))->click();
+        drawingMenu->move(300, 200);
         scene(*form)->addLine(QLineF(20, 100, 200, 100), QPen(Qt::red, 3));
         form->Send();
         QVERIFY(form->sendAccepted);
@@ -167,10 +170,14 @@ private Q_SLOTS:
         QVERIFY(!scene(*form));
 
         auto active = TestSupport::showPattern(QRect(200, 150, 400, 300), true);
+        QVERIFY(!drawingMenu->isVisible()); // not even when its show was still on its way
         form->restart();
         QVERIFY(!form->sendAccepted);
         QVERIFY(form->resultPixmap.isNull());
         QCOMPARE(form->currentTool(), selectTool(*form));
+        QCOMPARE(menu(*form), drawingMenu);
+        QCOMPARE(drawingMenu->pos(), QPoint(50, 50));
+        QVERIFY(drawingMenu->findChild<QPushButton *>(QStringLiteral("selection"))->isChecked());
         QCOMPARE(scene(*form)->items().size(), 2); // the desktop and the highlighted area
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
