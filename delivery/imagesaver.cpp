@@ -9,15 +9,11 @@
 #include <QPixmap>
 
 #include <array>
-#include <thread>
 
 namespace {
 
 // The most files a save steps over when their numbers are taken while it writes.
 constexpr int kMaxAttempts = 1000;
-
-// From this many pixels on, two threads share the search for an exact palette.
-constexpr qint64 kWorthASecondThread = qint64(1) << 20;
 
 // Colour to palette index for at most 255 colours: open addressing in a table twice that size.
 class ColourTable {
@@ -48,61 +44,6 @@ private:
     std::array<uchar, kSlots> m_indices{};
     QList<QRgb> m_colours;
 };
-
-// The 8-bit image being written, shared by the threads without QImage's bookkeeping.
-struct IndexRows {
-    uchar *bits;
-    qsizetype bytesPerLine;
-    uchar *row(int y) const { return bits + y * bytesPerLine; }
-};
-
-// Indices of the rows from..to (end excluded) into table; false once a 256th colour turns up.
-bool indexRows(const QImage &image, QRgb opaque, int from, int to, const IndexRows &indexed,
-               ColourTable *table)
-{
-    const int width = image.width();
-    for (int y = from; y < to; ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        uchar *out = indexed.row(y);
-        QRgb last = in[0] | opaque;
-        int index = table->indexOf(last);
-        for (int x = 0; x < width; ++x) {
-            const QRgb colour = in[x] | opaque;
-            if (colour != last) {
-                last = colour;
-                index = table->indexOf(colour);
-            }
-            if (index < 0)
-                return false;
-            out[x] = uchar(index);
-        }
-    }
-    return true;
-}
-
-// Renumbers the rows from `from` on, indexed into lower, into table, which gains lower's colours
-// that it lacks; false when together they need a 256th colour.
-bool merge(const ColourTable &lower, ColourTable *table, const QImage &image,
-           const IndexRows &indexed, int from)
-{
-    std::array<uchar, 256> renumbered{};
-    bool same = true;
-    for (qsizetype i = 0; i < lower.colours().size(); ++i) {
-        const int index = table->indexOf(lower.colours().at(i));
-        if (index < 0)
-            return false;
-        renumbered[i] = uchar(index);
-        same = same && index == i;
-    }
-    if (same)
-        return true;
-    for (int y = from; y < image.height(); ++y) {
-        uchar *row = indexed.row(y);
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = renumbered[row[x]];
-    }
-    return true;
-}
 
 } // namespace
 
@@ -189,24 +130,23 @@ QImage ImageSaver::exactIndexed(const QImage &source)
         return {};
     // RGB32 leaves the top byte undefined; opaque colours must compare equal.
     const QRgb opaque = alpha ? 0 : 0xff000000u;
-    const int height = image.height();
-    const IndexRows rows{indexed.bits(), indexed.bytesPerLine()};
     ColourTable table;
-    if (qint64(image.width()) * height < kWorthASecondThread) {
-        if (!indexRows(image, opaque, 0, height, rows, &table))
-            return {};
-    } else {
-        // Each half of the rows gets a table of its own; the lower half's indices are then
-        // renumbered into one table that lists colours in the order a single pass would meet
-        // them, so the file does not depend on the split.
-        ColourTable lower;
-        bool upperFits = false;
-        std::thread upper(
-            [&] { upperFits = indexRows(image, opaque, 0, height / 2, rows, &table); });
-        const bool lowerFits = indexRows(image, opaque, height / 2, height, rows, &lower);
-        upper.join();
-        if (!upperFits || !lowerFits || !merge(lower, &table, image, rows, height / 2))
-            return {};
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        uchar *out = indexed.scanLine(y);
+        QRgb last = in[0] | opaque;
+        int index = table.indexOf(last);
+        for (int x = 0; x < width; ++x) {
+            const QRgb colour = in[x] | opaque;
+            if (colour != last) {
+                last = colour;
+                index = table.indexOf(colour);
+            }
+            if (index < 0)
+                return {};
+            out[x] = uchar(index);
+        }
     }
     indexed.setColorTable(table.colours());
     return indexed;

@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,39 +21,6 @@ QImage imageWithColours(int colours)
     for (int i = 0; i < image.width() * image.height(); ++i)
         image.setPixel(i % 64, i / 64, qRgb((i % colours) * 3 % 256, (i % colours) / 3, 7));
     return image;
-}
-
-// A desktop-sized image whose upper and lower halves have colours of their own and `shared` in
-// common: large enough that its palette is searched in two halves.
-QImage twoHalves(int upperColours, int lowerColours, int shared)
-{
-    QImage image(1024, 1024, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const int n = y < image.height() / 2
-                              ? (x + y) % upperColours
-                              : upperColours - shared + (x + 3 * y) % lowerColours;
-            image.setPixel(x, y, qRgb(n % 256, n / 256 * 40, 9));
-        }
-    }
-    return image;
-}
-
-// The colours of image in the order a scan from the top meets them.
-QList<QRgb> coloursInOrder(const QImage &image)
-{
-    QList<QRgb> colours;
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb colour = image.pixel(x, y);
-            if (!seen.contains(colour)) {
-                seen.insert(colour);
-                colours.append(colour);
-            }
-        }
-    }
-    return colours;
 }
 
 QImage photoLike(int width = 320, int height = 200)
@@ -139,9 +105,6 @@ private Q_SLOTS:
         QTest::newRow("255 colours") << imageWithColours(255) << "png";
         QTest::newRow("256 colours") << imageWithColours(256) << "jpg";
         QTest::newRow("photo") << photoLike() << "jpg";
-        QTest::newRow("255 colours across two halves") << twoHalves(200, 100, 45) << "png";
-        QTest::newRow("256 colours across two halves") << twoHalves(200, 100, 44) << "jpg";
-        QTest::newRow("large photo") << photoLike(1024, 1100) << "jpg";
         QImage premultiplied =
             imageWithColours(3).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QTest::newRow("opaque premultiplied") << premultiplied << "png";
@@ -173,8 +136,6 @@ private Q_SLOTS:
         const QImage reference =
             image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
         QCOMPARE(written.colorCount(), reference.colorCount());
-        // In order of appearance, however the search was shared out.
-        QCOMPARE(written.colorTable(), coloursInOrder(image.convertToFormat(QImage::Format_RGB32)));
     }
 
     void stagingIsPrivate()
