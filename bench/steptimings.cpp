@@ -1,6 +1,7 @@
 #include "bench/steptimings.h"
 
 #include "bench/desktopcontent.h"
+#include "capture/darkenedbackground.h"
 #include "platform/screengrabber.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
 #include <chrono>
@@ -75,14 +77,16 @@ void printGrabAndDarken(int runs)
 
     const QImage screenshot = ScreenGrabber::grab(rect);
     print("pixmap_from_grab", medianMs(runs, [&] { QPixmap::fromImage(screenshot); }));
-    // The overlay's first frame: the desktop copied into a window buffer already in use, darkened
-    // there.
+    // The overlay's first frame: the desktop darkened into a window buffer already in use, by the
+    // overlay's own background item.
     QImage window(screenshot.size(), QImage::Format_RGB32);
     window.fill(Qt::white);
+    DarkenedBackground background(QPixmap::fromImage(screenshot));
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = window.rect();
     print("darken_paint", medianMs(runs, [&] {
               QPainter painter(&window);
-              painter.drawImage(0, 0, screenshot);
-              painter.fillRect(window.rect(), QColor(0, 0, 0, 100));
+              background.paint(&painter, &option, nullptr);
           }));
 }
 

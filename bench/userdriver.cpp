@@ -1,6 +1,7 @@
 #include "bench/userdriver.h"
 
 #include "bench/desktopcontent.h"
+#include "capture/darkening.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,11 +105,12 @@ public:
         return false;
     }
 
-    // The overlay darkens the desktop with black at alpha 100 of 255.
+    // The overlay darkens the desktop as Darkening does it.
     bool probesDark()
     {
         for (int i = 0; i < m_original.size(); ++i)
-            if (!near(pixel(DesktopContent::probePoints(m_size)[i]), darkened(m_original[i])))
+            if (!near(pixel(DesktopContent::probePoints(m_size)[i]),
+                      Darkening::darkened(m_original[i]) & 0xffffff))
                 return false;
         return true;
     }
@@ -195,15 +197,6 @@ private:
             value = *reinterpret_cast<const uint32_t *>(xcb_get_image_data(reply)) & 0xffffff;
         std::free(reply);
         return value;
-    }
-
-    static QRgb darkened(QRgb colour)
-    {
-        auto channel = [](int value) {
-            return (value * 155 + 127) / 255;
-        };
-        return qRgb(channel(qRed(colour)), channel(qGreen(colour)), channel(qBlue(colour))) &
-               0xffffff;
     }
 
     static bool near(QRgb a, QRgb b)

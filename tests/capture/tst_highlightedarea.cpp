@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 QPixmap patternPixmap(QSize size)
@@ -36,6 +38,21 @@ QImage renderScene(QGraphicsScene &scene)
     QPainter painter(&image);
     scene.render(&painter, QRectF(image.rect()), scene.sceneRect());
     return image;
+}
+
+// The scene in a frameless view at the top left of the screen, its first frame painted; null
+// when it never showed.
+std::unique_ptr<QGraphicsView> showScene(QGraphicsScene &scene)
+{
+    auto view = std::make_unique<QGraphicsView>(&scene);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setWindowFlags(Qt::FramelessWindowHint);
+    view->setGeometry(QRect(QPoint(0, 0), scene.sceneRect().size().toSize()));
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return nullptr;
+    QTest::qWait(50);
+    return view;
 }
 
 } // namespace
@@ -105,13 +122,9 @@ private Q_SLOTS:
         auto *area = new HighlightedArea(patternPixmap(QSize(400, 300)), nullptr);
         scene.addItem(area);
         area->setArea(10, 10, 200, 150);
-        QGraphicsView view(&scene);
-        view.setFrameShape(QFrame::NoFrame);
-        view.setGeometry(0, 0, 400, 300);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(50);
-        TestSupport::PaintRecorder recorder(view.viewport());
+        const auto view = showScene(scene);
+        QVERIFY(view);
+        TestSupport::PaintRecorder recorder(view->viewport());
 
         area->setArea(10, 10, 203, 152);
         QTRY_VERIFY(!recorder.painted.isEmpty());
@@ -137,17 +150,14 @@ private Q_SLOTS:
         scene.addItem(area);
         background->setCoveredBy(area);
         area->setArea(10, 10, 300, 200);
-        QGraphicsView view(&scene);
-        view.setFrameShape(QFrame::NoFrame);
-        view.setWindowFlags(Qt::FramelessWindowHint);
-        view.setGeometry(0, 0, 400, 300);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(50);
+        const auto view = showScene(scene);
+        QVERIFY(view);
         area->setArea(10, 10, 100, 50);
         QTest::qWait(100);
-        const QImage screen =
-            view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage screen = view->screen()
+                                  ->grabWindow(view->winId())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(screen.pixel(50, 40), TestSupport::patternColor(50, 40));
         QCOMPARE(screen.pixel(200, 150), darkened(TestSupport::patternColor(200, 150)));
         QCOMPARE(screen.pixel(50, 100), darkened(TestSupport::patternColor(50, 100)));
@@ -159,18 +169,13 @@ private Q_SLOTS:
         QGraphicsScene scene(0, 0, 400, 300);
         scene.addItem(new DarkenedBackground(patternPixmap(QSize(400, 300))));
         scene.addLine(QLineF(200, 50, 200, 250), QPen(Qt::red, 5));
-        QGraphicsView view(&scene);
-        view.setFrameShape(QFrame::NoFrame);
-        view.setWindowFlags(Qt::FramelessWindowHint);
-        view.setGeometry(0, 0, 400, 300);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(50);
+        const auto view = showScene(scene);
+        QVERIFY(view);
         scene.update(QRectF(20, 100, 10, 10));
         scene.update(QRectF(370, 100, 10, 10));
         QTest::qWait(100);
         // The window's own buffer: the screen is only told about the repainted strips.
-        QPaintDevice *buffer = view.backingStore()->paintDevice();
+        QPaintDevice *buffer = view->backingStore()->paintDevice();
         QCOMPARE(buffer->devType(), int(QInternal::Image));
         const QImage stored = static_cast<QImage *>(buffer)->convertToFormat(QImage::Format_RGB32);
         QCOMPARE(stored.pixel(200, 105), qRgb(255, 0, 0));
