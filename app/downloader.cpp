@@ -7,6 +7,13 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace {
+
+// A server that accepts the connection and never answers must not hold up start-up.
+constexpr int kTimeoutMs = 10 * 1000;
+
+} // namespace
+
 Downloader::Downloader(QObject *parent)
     : QObject(parent) {}
 
@@ -19,8 +26,7 @@ bool Downloader::get(const QString &url) {
 
     QEventLoop loop;
     connect(manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
-    // A server that accepts the connection and never answers must not hold up start-up.
-    QTimer::singleShot(m_timeoutMs, reply, &QNetworkReply::abort);
+    QTimer::singleShot(kTimeoutMs, reply, &QNetworkReply::abort);
     if (!reply->isFinished())
         loop.exec();
 

@@ -11,14 +11,10 @@ public:
     explicit Downloader(QObject *parent);
 
     // True when the server answered 200 with a body, which becomes text(). Redirects are not
-    // followed; a reply that has not finished within timeoutMs() counts as a failure.
+    // followed; a reply that has not finished within ten seconds counts as a failure.
     bool get(const QString &url);
     QString text() const { return m_text; }
 
-    int timeoutMs() const { return m_timeoutMs; }
-    void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
-
 private:
     QString m_text;
-    int m_timeoutMs = 10000;
 };

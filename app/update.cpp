@@ -15,7 +15,7 @@ Update::Update(QObject *parent)
 }
 
 QString Update::ownVersion() {
-    return QStringLiteral("2.0.16");
+    return QStringLiteral(GLIMRA_VERSION); // the project version the build was made from
 }
 
 QString Update::versionFileUrl() {

@@ -2,11 +2,11 @@
 
 #include "bench/desktopcontent.h"
 #include "capture/darkenedbackground.h"
+#include "delivery/imagesaver.h"
 #include "platform/screengrabber.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -38,28 +38,6 @@ double medianMs(int runs, const std::function<void()> &step)
 void print(const char *name, double ms) { std::printf("%s %.2f\n", name, ms); }
 
 QRect desktop() { return QGuiApplication::primaryScreen()->virtualGeometry(); }
-
-// The palette image a PNG of few colours is written from, built by exact lookup.
-QImage exactIndexed(const QImage &image)
-{
-    QImage indexed(image.size(), QImage::Format_Indexed8);
-    QHash<QRgb, int> index;
-    QList<QRgb> table;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        uchar *out = indexed.scanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            auto it = index.find(in[x]);
-            if (it == index.end()) {
-                it = index.insert(in[x], int(table.size()));
-                table.append(in[x]);
-            }
-            out[x] = uchar(*it);
-        }
-    }
-    indexed.setColorTable(table);
-    return indexed;
-}
 
 } // namespace
 
@@ -97,9 +75,9 @@ void printEncode(const QString &directory, int quality, int runs)
     std::printf("colours %d\n", colours);
     const QString file = directory + QStringLiteral("/bare");
     if (colours < 256) {
-        const QImage indexed = exactIndexed(screenshot);
+        const QImage indexed = ImageSaver::exactIndexed(screenshot);
         print("encode_png", medianMs(runs, [&] { indexed.save(file + QStringLiteral(".png")); }));
-        print("index_exact", medianMs(runs, [&] { exactIndexed(screenshot); }));
+        print("index_exact", medianMs(runs, [&] { ImageSaver::exactIndexed(screenshot); }));
     } else {
         print("encode_jpg", medianMs(runs, [&] {
                   screenshot.save(file + QStringLiteral(".jpg"), nullptr, quality);

@@ -45,7 +45,8 @@ public:
         m_root = screen->root;
         m_size = QSize(screen->width_in_pixels, screen->height_in_pixels);
         m_symbols = xcb_key_symbols_alloc(m_conn);
-        for (const QPoint &point : DesktopContent::probePoints(m_size))
+        m_probes = DesktopContent::probePoints(m_size);
+        for (const QPoint &point : m_probes)
             m_original.append(pixel(point));
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
@@ -109,8 +110,7 @@ public:
     bool probesDark()
     {
         for (int i = 0; i < m_original.size(); ++i)
-            if (!near(pixel(DesktopContent::probePoints(m_size)[i]),
-                      Darkening::darkened(m_original[i]) & 0xffffff))
+            if (!near(pixel(m_probes[i]), Darkening::darkened(m_original[i]) & 0xffffff))
                 return false;
         return true;
     }
@@ -118,7 +118,7 @@ public:
     bool probesAsBefore()
     {
         for (int i = 0; i < m_original.size(); ++i)
-            if (pixel(DesktopContent::probePoints(m_size)[i]) != m_original[i])
+            if (pixel(m_probes[i]) != m_original[i])
                 return false;
         return true;
     }
@@ -209,7 +209,8 @@ private:
     xcb_window_t m_root = 0;
     QSize m_size;
     xcb_key_symbols_t *m_symbols = nullptr;
-    QList<QRgb> m_original;
+    QList<QPoint> m_probes; // where the overlay is looked for
+    QList<QRgb> m_original; // the desktop's colours there
     xcb_window_t m_clipboardOwner = 0;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
 };

@@ -54,7 +54,6 @@ void darkenRows(const QList<Row> &rows)
 DarkenedBackground::DarkenedBackground(const QPixmap &screenshot)
     : QGraphicsPixmapItem(screenshot)
 {
-    setCacheMode(QGraphicsItem::NoCache);
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
 }

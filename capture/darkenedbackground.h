@@ -3,7 +3,6 @@
 #include <QGraphicsPixmapItem>
 
 class HighlightedArea;
-class QImage;
 
 // The frozen desktop, darkened. The darkening happens while painting, pixels as they are exposed:
 // no darkened copy of the whole desktop is ever made, and the first frame costs one pass over the

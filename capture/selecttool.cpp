@@ -55,7 +55,6 @@ void SelectTool::mousePress(QMouseEvent *event)
         return;
     }
     m_anchor = m_end = onDesktop(event->position().toPoint());
-    updateArea();
     m_dragging = true;
 }
 
@@ -63,7 +62,6 @@ void SelectTool::mouseRelease(QMouseEvent *)
 {
     if (!Settings::instance()->doubleClickDrawing())
         m_dragging = false;
-    updateArea();
 }
 
 void SelectTool::mouseMove(QMouseEvent *event)

@@ -56,8 +56,8 @@ std::optional<QByteArray> acceptedBody(QNetworkReply *reply)
         return std::nullopt;
     const QByteArray body = reply->readAll();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool encoded = !reply->rawHeader("Content-Encoding").isEmpty() &&
-                         reply->rawHeader("Content-Encoding") != "identity";
+    const QByteArray encoding = reply->rawHeader("Content-Encoding");
+    const bool encoded = !encoding.isEmpty() && encoding != "identity";
     if (length.isValid() && !encoded && length.toLongLong() != body.size())
         return std::nullopt;
     return body;
@@ -90,10 +90,7 @@ void abortWhenStalled(QNetworkReply *reply, QTimer *stall, int milliseconds)
     stall->setSingleShot(true);
     stall->setInterval(milliseconds);
     QObject::connect(stall, &QTimer::timeout, reply, &QNetworkReply::abort);
-    const auto restart = [stall] {
-        stall->start();
-    };
-    QObject::connect(reply, &QNetworkReply::uploadProgress, stall, restart);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, stall, qOverload<>(&QTimer::start));
     QObject::connect(reply, &QNetworkReply::finished, stall, &QTimer::stop);
     stall->start();
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace ScreenGrabber {
 
@@ -109,23 +110,29 @@ std::optional<SharedRequest> askShared(xcb_connection_t *conn, const QRect &rect
     return SharedRequest{segment, cookie, rect};
 }
 
-QImage receiveShared(xcb_connection_t *conn, const SharedRequest &request, bool *outside)
+// Waits until the server has filled the segment; true when it holds the whole rectangle.
+bool awaitShared(xcb_connection_t *conn, const SharedRequest &request, bool *outside)
 {
-    const QRect &rect = request.rect;
-    const std::size_t pixels = std::size_t(rect.width()) * std::size_t(rect.height());
+    const std::size_t bytes = std::size_t(request.rect.width()) * request.rect.height() * 4;
     xcb_generic_error_t *error = nullptr;
     xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(conn, request.cookie, &error);
-    const bool ok = reply && reply->size >= pixels * 4;
+    const bool ok = reply && reply->size >= bytes;
     std::free(reply);
     if (error)
         *outside = error->error_code == XCB_MATCH;
     std::free(error);
+    return ok;
+}
+
+QImage receiveShared(xcb_connection_t *conn, const SharedRequest &request, bool *outside)
+{
+    const QRect &rect = request.rect;
     X11ShmSegment *segment = request.segment;
-    if (!ok) {
+    if (!awaitShared(conn, request, outside)) {
         X11ShmSegment::release(segment);
         return {};
     }
-    makeOpaqueAll(segment->data(), pixels);
+    makeOpaqueAll(segment->data(), std::size_t(rect.width()) * rect.height());
     return QImage(segment->data(), rect.width(), rect.height(), rect.width() * 4,
                   QImage::Format_RGB32, &X11ShmSegment::release, segment);
 }
@@ -221,21 +228,34 @@ QImage grabAfterShared(xcb_connection_t *conn, const QRect &rect, Method method,
     return {};
 }
 
+// The pixels of rect, from the shared-memory request already on its way if there is one, else by
+// the methods after shared memory.
+QImage finishDevicePixels(xcb_connection_t *conn, std::optional<SharedRequest> shared,
+                          const QRect &rect, Method method)
+{
+    bool outside = false;
+    if (shared) {
+        QImage image = receiveShared(conn, *shared, &outside);
+        g_lastMethod = Method::SharedMemory;
+        if (!image.isNull())
+            return image;
+    }
+    return grabAfterShared(conn, rect, method, outside);
+}
+
+std::optional<SharedRequest> askSharedIfTried(xcb_connection_t *conn, const QRect &rect,
+                                              Method method)
+{
+    return triesSharedMemory(method) ? askShared(conn, rect) : std::nullopt;
+}
+
 // rect in the root window's pixels; null when X cannot give them in a form we can use.
 QImage grabDevicePixels(const QRect &rect, Method method)
 {
     xcb_connection_t *conn = usableConnection(method);
     if (!conn)
         return {};
-    bool outside = false;
-    if (triesSharedMemory(method)) {
-        const std::optional<SharedRequest> request = askShared(conn, rect);
-        QImage image = request ? receiveShared(conn, *request, &outside) : QImage();
-        g_lastMethod = Method::SharedMemory;
-        if (!image.isNull())
-            return image;
-    }
-    return grabAfterShared(conn, rect, method, outside);
+    return finishDevicePixels(conn, askSharedIfTried(conn, rect, method), rect, method);
 }
 
 } // namespace
@@ -262,18 +282,19 @@ Pending::Pending(const QRect &rect, Method method)
         return;
     if (QScreen *screen = QGuiApplication::primaryScreen())
         request.scale = screen->devicePixelRatio();
-    if (triesSharedMemory(method)) {
-        request.conn = usableConnection(method);
-        if (request.conn)
-            request.shared = askShared(request.conn, request.devicePixels());
-    }
+    request.conn = usableConnection(method);
+    if (request.conn)
+        request.shared = askSharedIfTried(request.conn, request.devicePixels(), method);
 }
 
-// The segment is free again only once the server has filled it.
+// The segment is free again only once the server has filled it; the pixels are not wanted.
 Pending::~Pending()
 {
-    if (m_request->shared)
-        take();
+    if (!m_request->shared)
+        return;
+    bool outside = false;
+    awaitShared(m_request->conn, *m_request->shared, &outside);
+    X11ShmSegment::release(m_request->shared->segment);
 }
 
 QImage Pending::take()
@@ -282,16 +303,9 @@ QImage Pending::take()
     if (request.rect.isEmpty())
         return {};
     QImage image;
-    if (request.shared) {
-        bool outside = false;
-        image = receiveShared(request.conn, *request.shared, &outside);
-        request.shared.reset();
-        g_lastMethod = Method::SharedMemory;
-        if (image.isNull())
-            image = grabAfterShared(request.conn, request.devicePixels(), request.method, outside);
-    } else {
-        image = grabDevicePixels(request.devicePixels(), request.method);
-    }
+    if (request.conn)
+        image = finishDevicePixels(request.conn, std::exchange(request.shared, std::nullopt),
+                                   request.devicePixels(), request.method);
     if (image.isNull()) {
         g_lastMethod = Method::QtScreen;
         return grabWithQt(request.rect);

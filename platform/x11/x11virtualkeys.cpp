@@ -5,7 +5,6 @@
 #include <X11/XF86keysym.h>
 #include <xcb/xcb_keysyms.h>
 
-#include <memory>
 
 namespace {
 

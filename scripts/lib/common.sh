@@ -75,5 +75,6 @@ stop_display() {
     [ -n "$TRAY_PID" ] && kill "$TRAY_PID" 2>/dev/null
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
+    XVFB_PID= TRAY_PID=
     return 0
 }
