@@ -58,14 +58,10 @@ void CaptureForm::restart()
 void CaptureForm::clear()
 {
     m_currentTool = nullptr;
-    for (QObject *tool : std::initializer_list<QObject *>{m_selectTool, m_lineTool, m_pointerTool,
-                                                          m_arrowTool, m_textTool})
+    for (const auto &[mode, tool] : m_tools)
         delete tool;
-    m_selectTool = nullptr;
-    m_lineTool = nullptr;
-    m_pointerTool = nullptr;
-    m_arrowTool = nullptr;
-    m_textTool = nullptr;
+    m_tools.clear();
+    m_context = CaptureContext();
     m_menu->hide();
     delete m_view;
     m_view = nullptr;
@@ -125,13 +121,29 @@ void CaptureForm::resetMenu()
 
 void CaptureForm::createTools()
 {
-    m_selectTool = new SelectTool(this, m_scene, &m_screenshot, m_menu);
-    m_background->setCoveredBy(m_selectTool->highlightedArea());
-    m_lineTool = new LineTool(this, m_scene, m_menu);
-    m_pointerTool = new PointerTool(this, m_view, m_scene, m_menu);
-    m_arrowTool = new ArrowTool(this, m_scene, m_menu);
-    m_textTool = new TextTool(this, m_view, m_scene, m_menu);
-    m_currentTool = m_selectTool;
+    m_context = {m_scene, m_view, m_menu, &m_screenshot, [this](QGraphicsItem *item) {
+                     forgetItem(item);
+                 }};
+    auto *select = new SelectTool(this, m_context);
+    m_background->setCoveredBy(select->highlightedArea());
+    m_tools = {{ToolMode::Selection, select},
+               {ToolMode::Line, new LineTool(this, m_context)},
+               {ToolMode::Pointer, new PointerTool(this, m_context)},
+               {ToolMode::Arrow, new ArrowTool(this, m_context)},
+               {ToolMode::Text, new TextTool(this, m_context)}};
+    m_currentTool = select;
+}
+
+SelectTool *CaptureForm::selectTool() const
+{
+    const auto found = m_tools.find(ToolMode::Selection);
+    return found == m_tools.end() ? nullptr : static_cast<SelectTool *>(found->second);
+}
+
+void CaptureForm::forgetItem(QGraphicsItem *item)
+{
+    for (const auto &[mode, tool] : m_tools)
+        tool->forgetItem(item);
 }
 
 // Application-wide, so that the keys also work while the drawing menu is the active window.
@@ -170,26 +182,12 @@ void CaptureForm::framePainted()
 void CaptureForm::setTool(int mode)
 {
     m_currentTool->deactivate();
-    switch (mode) {
-    case 0:
-        m_currentTool = m_pointerTool;
-        break;
-    case 1:
-        m_currentTool = m_selectTool;
-        break;
-    case 3:
-        m_currentTool = m_lineTool;
-        break;
-    case 4:
-        m_currentTool = m_arrowTool;
-        break;
-    case 5:
-        m_currentTool = m_textTool;
-        break;
-    default:
-        break;
-    }
+    const auto found = m_tools.find(ToolMode(mode));
+    if (found != m_tools.end())
+        m_currentTool = found->second;
     m_currentTool->activate();
+    m_view->forwardToScene = m_currentTool->sceneHandlesMouse();
+    m_view->setCursor(m_currentTool->cursor());
 }
 
 void CaptureForm::MousePressed(QMouseEvent *event)
@@ -214,15 +212,16 @@ void CaptureForm::MouseMoved(QMouseEvent *event)
 // native window, which the next capture would have to create again.
 void CaptureForm::Send()
 {
-    if (!m_selectTool)
+    SelectTool *select = selectTool();
+    if (!select)
         return; // cleared: nothing on screen to send
     m_menu->hide();
-    sendAccepted = m_selectTool->hasSelection() && !m_screenshot.isNull();
+    sendAccepted = select->hasSelection() && !m_screenshot.isNull();
     if (sendAccepted) {
         // Neither selection outlines nor a text cursor belong in the image.
         m_scene->clearSelection();
         m_scene->setFocusItem(nullptr);
-        resultPixmap = composeSelection(m_selectTool->selectionRect());
+        resultPixmap = composeSelection(select->selectionRect());
     }
     hide();
 }
@@ -236,7 +235,7 @@ void CaptureForm::Send()
 QPixmap CaptureForm::composeSelection(const QRect &selection)
 {
     m_background->setPixmap(QPixmap());
-    HighlightedArea *area = m_selectTool->highlightedArea();
+    HighlightedArea *area = selectTool()->highlightedArea();
     area->setPixmap(QPixmap());
     area->hide();
     {

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "capture/capturecontext.h"
+#include "capture/toolmode.h"
+
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPixmap>
 
-class ArrowTool;
+#include <map>
+
 class DarkenedBackground;
 class DrawingMenu;
-class LineTool;
 class MyQGraphicsView;
-class PointerTool;
 class QGraphicsScene;
 class SelectTool;
-class TextTool;
 class ToolBase;
 
 // The full-screen overlay of one capture. It freezes the virtual desktop, shows it darkened with
@@ -32,7 +33,7 @@ public:
     // Lets go of the frozen desktop and everything drawn on it; the window stays for restart().
     void clear();
 
-    // 0 pointer, 1 selection, 3 line, 4 arrow, 5 text; other values keep the current tool.
+    // A ToolMode by its number; other values keep the current tool.
     void setTool(int mode);
 
     ToolBase *currentTool() const { return m_currentTool; }
@@ -60,6 +61,8 @@ private:
     void createMenu();
     void resetMenu();
     void createTools();
+    SelectTool *selectTool() const;
+    void forgetItem(QGraphicsItem *item);
     void addShortcut(Qt::Key key, void (CaptureForm::*slot)());
     QPixmap composeSelection(const QRect &selection);
 
@@ -70,10 +73,8 @@ private:
     QGraphicsScene *m_scene = nullptr;
     DarkenedBackground *m_background = nullptr;
     DrawingMenu *m_menu = nullptr;
+    CaptureContext m_context;
+    // Every tool of the capture by the mode that chooses it; empty once cleared.
+    std::map<ToolMode, ToolBase *> m_tools;
     ToolBase *m_currentTool = nullptr;
-    SelectTool *m_selectTool = nullptr;
-    LineTool *m_lineTool = nullptr;
-    PointerTool *m_pointerTool = nullptr;
-    ArrowTool *m_arrowTool = nullptr;
-    TextTool *m_textTool = nullptr;
 };

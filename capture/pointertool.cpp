@@ -1,22 +1,10 @@
 #include "capture/pointertool.h"
 
-#include "capture/myqgraphicsview.h"
-
-PointerTool::PointerTool(QObject *parent, MyQGraphicsView *view, QGraphicsScene *scene,
-                         DrawingMenu *menu)
-    : ToolBase(parent, scene, menu)
-    , m_view(view)
+PointerTool::PointerTool(QObject *parent, const CaptureContext &context)
+    : ToolBase(parent, context)
 {
 }
 
-void PointerTool::activate()
-{
-    m_view->forwardToScene = true;
-    m_view->setCursor(Qt::ArrowCursor);
-}
+bool PointerTool::sceneHandlesMouse() const { return true; }
 
-void PointerTool::deactivate()
-{
-    m_view->forwardToScene = false;
-    m_view->setCursor(Qt::CrossCursor);
-}
+Qt::CursorShape PointerTool::cursor() const { return Qt::ArrowCursor; }

@@ -10,13 +10,11 @@
 #include <QPixmap>
 #include <QScreen>
 
-SelectTool::SelectTool(QObject *parent, QGraphicsScene *scene, QPixmap *screenshot,
-                       DrawingMenu *menu)
-    : ToolBase(parent, scene, menu)
-    , m_screenshot(screenshot)
-    , m_area(new HighlightedArea(*screenshot, nullptr))
+SelectTool::SelectTool(QObject *parent, const CaptureContext &context)
+    : ToolBase(parent, context)
+    , m_area(new HighlightedArea(*context.screenshot, nullptr))
 {
-    m_scene->addItem(m_area);
+    m_context.scene->addItem(m_area);
     takeForegroundWindow();
     updateArea();
 }
@@ -38,7 +36,7 @@ void SelectTool::takeForegroundWindow()
 // In view coordinates, which on a scaled screen are fewer than the screenshot's pixels.
 QRect SelectTool::desktop() const
 {
-    return QRect(QPoint(0, 0), m_screenshot->deviceIndependentSize().toSize());
+    return QRect(QPoint(0, 0), m_context.screenshot->deviceIndependentSize().toSize());
 }
 
 QPoint SelectTool::onDesktop(const QPoint &position) const

@@ -6,7 +6,6 @@
 #include <QRect>
 
 class HighlightedArea;
-class QPixmap;
 
 // Owns the rectangle that will be sent. It starts as the window that was active when the capture
 // began and follows mouse drags (or, with "DoubleClickDrawing", press-release-move-press). Corners
@@ -15,7 +14,7 @@ class SelectTool : public ToolBase {
     Q_OBJECT
 
 public:
-    SelectTool(QObject *parent, QGraphicsScene *scene, QPixmap *screenshot, DrawingMenu *menu);
+    SelectTool(QObject *parent, const CaptureContext &context);
 
     void mousePress(QMouseEvent *event) override;
     void mouseRelease(QMouseEvent *event) override;
@@ -36,7 +35,6 @@ private:
 
     QPoint m_anchor;
     QPoint m_end;
-    QPixmap *m_screenshot;
     HighlightedArea *m_area;
     bool m_dragging = false;
 };

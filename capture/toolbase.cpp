@@ -3,10 +3,9 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 
-ToolBase::ToolBase(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu)
+ToolBase::ToolBase(QObject *parent, const CaptureContext &context)
     : QObject(parent)
-    , m_scene(scene)
-    , m_menu(menu)
+    , m_context(context)
 {
 }
 
@@ -16,17 +15,19 @@ void ToolBase::mouseMove(QMouseEvent *) {}
 void ToolBase::activate() {}
 void ToolBase::deactivate() {}
 void ToolBase::forgetItem(QGraphicsItem *) {}
+bool ToolBase::sceneHandlesMouse() const { return false; }
+Qt::CursorShape ToolBase::cursor() const { return Qt::CrossCursor; }
 
 void ToolBase::deleteSelected()
 {
-    const QList<QGraphicsItem *> selected = m_scene->selectedItems();
+    const QList<QGraphicsItem *> selected = m_context.scene->selectedItems();
     if (!selected.isEmpty()) {
         for (QGraphicsItem *item : selected)
             deleteItem(item);
         return;
     }
     // Everything the user draws is selectable; the background and the highlighted area are not.
-    const QList<QGraphicsItem *> items = m_scene->items(Qt::DescendingOrder);
+    const QList<QGraphicsItem *> items = m_context.scene->items(Qt::DescendingOrder);
     for (QGraphicsItem *item : items) {
         if (item->flags() & QGraphicsItem::ItemIsSelectable) {
             deleteItem(item);
@@ -37,13 +38,10 @@ void ToolBase::deleteSelected()
 
 void ToolBase::deleteItem(QGraphicsItem *item)
 {
-    const QList<ToolBase *> tools =
-        parent() ? parent()->findChildren<ToolBase *>(Qt::FindDirectChildrenOnly)
-                 : QList<ToolBase *>{this};
-    for (ToolBase *tool : tools)
-        tool->forgetItem(item);
-    m_scene->removeItem(item);
+    if (m_context.forgetItem)
+        m_context.forgetItem(item);
+    m_context.scene->removeItem(item);
     delete item;
 }
 
-void ToolBase::updateScene() { m_scene->update(QRectF()); }
+void ToolBase::updateScene() { m_context.scene->update(QRectF()); }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "capture/capturecontext.h"
+
 #include <QObject>
 
-class DrawingMenu;
 class QGraphicsItem;
-class QGraphicsScene;
 class QMouseEvent;
 
 // One way of handling the mouse on the capture overlay; the capture form passes every view event
@@ -13,7 +13,7 @@ class ToolBase : public QObject {
     Q_OBJECT
 
 public:
-    ToolBase(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu);
+    ToolBase(QObject *parent, const CaptureContext &context);
 
     virtual void mousePress(QMouseEvent *event);
     virtual void mouseRelease(QMouseEvent *event);
@@ -26,12 +26,17 @@ public:
     // Repaints the whole scene.
     virtual void updateScene();
 
-protected:
-    // Called on every tool of the capture before an item is deleted, so that none keeps using it.
+    // While this tool is current: whether the scene's own item handling (select, move, edit) sees
+    // the mouse first, and the view's cursor. The form applies both when it switches tools.
+    virtual bool sceneHandlesMouse() const;
+    virtual Qt::CursorShape cursor() const;
+
+    // Called on every tool of the capture before an item leaves the scene, so that none keeps
+    // using it.
     virtual void forgetItem(QGraphicsItem *item);
 
-    QGraphicsScene *m_scene;
-    DrawingMenu *m_menu;
+protected:
+    const CaptureContext m_context;
 
 private:
     void deleteItem(QGraphicsItem *item);

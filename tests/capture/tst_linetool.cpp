@@ -69,10 +69,17 @@ private:
     std::unique_ptr<DrawingMenu> m_menu;
     QGraphicsScene m_scene;
 
+    // Tools made here tell each other of items leaving the scene, as the form's tools do.
     LineTool *newTool(bool arrow)
     {
-        return arrow ? new ArrowTool(m_owner.get(), &m_scene, m_menu.get())
-                     : new LineTool(m_owner.get(), &m_scene, m_menu.get());
+        CaptureContext context;
+        context.scene = &m_scene;
+        context.menu = m_menu.get();
+        context.forgetItem = [owner = m_owner.get()](QGraphicsItem *item) {
+            for (ToolBase *tool : owner->findChildren<ToolBase *>())
+                tool->forgetItem(item);
+        };
+        return arrow ? new ArrowTool(m_owner.get(), context) : new LineTool(m_owner.get(), context);
     }
 
     void setLineSize(int size)

@@ -42,7 +42,10 @@ private:
 
     SelectTool *newTool()
     {
-        return new SelectTool(m_owner.get(), &m_scene, &m_screenshot, nullptr);
+        CaptureContext context;
+        context.scene = &m_scene;
+        context.screenshot = &m_screenshot;
+        return new SelectTool(m_owner.get(), context);
     }
 
 private Q_SLOTS:
