@@ -58,10 +58,13 @@ void MainForm::runCaptureCycle()
     CaptureForm *form = overlay();
     form->exec();
     const bool accepted = form->sendAccepted;
+    const bool copied = form->copyAccepted;
     const QPixmap image = form->resultPixmap;
     form->clear();
     m_overlayRelease.start();
-    if (accepted && confirmSend())
+    if (copied)
+        reportCopied();
+    else if (accepted && confirmSend())
         deliver(image);
     RegisterHotkey();
 }
@@ -96,6 +99,13 @@ void MainForm::deliver(const QPixmap &image)
     std::unique_ptr<IUploader> uploader(createUploader(Settings::instance()->defaultUploader()));
     uploader->upload(image);
     uploader.reset();
+    globalNotifier->closeDelayed();
+}
+
+void MainForm::reportCopied()
+{
+    globalNotifier->show();
+    globalNotifier->setMessage(QStringLiteral("Image copied to the clipboard"));
     globalNotifier->closeDelayed();
 }
 

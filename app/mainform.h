@@ -27,6 +27,8 @@ public:
     bool confirmSend();
     // Hands the image to the uploader named in the settings, with the popup showing how it goes.
     void deliver(const QPixmap &image);
+    // The popup's word that the overlay put the image on the clipboard.
+    void reportCopied();
 
 public Q_SLOTS:
     void Exit();

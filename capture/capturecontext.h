@@ -1,10 +1,8 @@
 #pragma once
 
-#include <functional>
-
+class DrawingHistory;
 class DrawingMenu;
 class MyQGraphicsView;
-class QGraphicsItem;
 class QGraphicsScene;
 class QPixmap;
 
@@ -16,6 +14,6 @@ struct CaptureContext {
     DrawingMenu *menu = nullptr;
     // The frozen desktop, undimmed.
     QPixmap *screenshot = nullptr;
-    // Tells every tool of the capture that an item leaves the scene, so that none keeps using it.
-    std::function<void(QGraphicsItem *)> forgetItem;
+    // Where items the user draws, deletes or moves are recorded for undo.
+    DrawingHistory *history = nullptr;
 };

@@ -8,11 +8,14 @@
 #include "capture/highlightedarea.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/pointertool.h"
+#include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
 #include "capture/texttool.h"
 #include "platform/screengrabber.h"
 
+#include <QClipboard>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -22,12 +25,17 @@
 
 CaptureForm::CaptureForm(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_history([this](QGraphicsItem *item) { forgetItem(item); })
 {
     addShortcut(Qt::Key_Escape, &CaptureForm::Cancel);
     addShortcut(Qt::Key_Enter, &CaptureForm::Send);
     addShortcut(Qt::Key_Return, &CaptureForm::Send);
     addShortcut(Qt::Key_Delete, &CaptureForm::Delete);
     addShortcut(Qt::Key_Tab, &CaptureForm::ToggleMenu);
+    addShortcut(Qt::CTRL | Qt::Key_C, &CaptureForm::Copy);
+    addShortcut(Qt::CTRL | Qt::Key_Z, &CaptureForm::Undo);
+    addShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &CaptureForm::Redo);
+    addShortcut(Qt::CTRL | Qt::Key_Y, &CaptureForm::Redo);
     setCursor(Qt::CrossCursor);
     createMenu();
     restart();
@@ -39,6 +47,7 @@ void CaptureForm::restart()
 {
     clear();
     sendAccepted = false;
+    copyAccepted = false;
     resultPixmap = QPixmap();
     m_desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     setGeometry(m_desktop);
@@ -50,18 +59,20 @@ void CaptureForm::restart()
     createTools();
     resetMenu();
 
+    m_firstFramePending = true;
     m_showMenuWhenShown = Settings::instance()->showMenuByDefault();
     setFocus(Qt::OtherFocusReason);
 }
 
-// Children first: the tools work on the scene, the view and the menu.
+// Children first: the tools work on the scene, the view and the menu. The history deletes the items
+// that it alone held; the scene deletes the rest.
 void CaptureForm::clear()
 {
+    m_history.clear();
     m_currentTool = nullptr;
     for (const auto &[mode, tool] : m_tools)
         delete tool;
     m_tools.clear();
-    m_context = CaptureContext();
     m_menu->hide();
     delete m_view;
     m_view = nullptr;
@@ -121,16 +132,15 @@ void CaptureForm::resetMenu()
 
 void CaptureForm::createTools()
 {
-    m_context = {m_scene, m_view, m_menu, &m_screenshot, [this](QGraphicsItem *item) {
-                     forgetItem(item);
-                 }};
-    auto *select = new SelectTool(this, m_context);
+    m_history.setScene(m_scene);
+    const CaptureContext context{m_scene, m_view, m_menu, &m_screenshot, &m_history};
+    auto *select = new SelectTool(this, context);
     m_background->setCoveredBy(select->highlightedArea());
     m_tools = {{ToolMode::Selection, select},
-               {ToolMode::Line, new LineTool(this, m_context)},
-               {ToolMode::Pointer, new PointerTool(this, m_context)},
-               {ToolMode::Arrow, new ArrowTool(this, m_context)},
-               {ToolMode::Text, new TextTool(this, m_context)}};
+               {ToolMode::Line, new LineTool(this, context)},
+               {ToolMode::Pointer, new PointerTool(this, context)},
+               {ToolMode::Arrow, new ArrowTool(this, context)},
+               {ToolMode::Text, new TextTool(this, context)}};
     m_currentTool = select;
 }
 
@@ -147,9 +157,9 @@ void CaptureForm::forgetItem(QGraphicsItem *item)
 }
 
 // Application-wide, so that the keys also work while the drawing menu is the active window.
-void CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)())
+void CaptureForm::addShortcut(const QKeySequence &keys, void (CaptureForm::*slot)())
 {
-    auto *shortcut = new QShortcut(QKeySequence(key), this);
+    auto *shortcut = new QShortcut(keys, this);
     connect(shortcut, &QShortcut::activated, this, slot);
     shortcut->setContext(Qt::ApplicationShortcut);
 }
@@ -162,19 +172,24 @@ void CaptureForm::showEvent(QShowEvent *event)
     activateWindow();
 }
 
-// The menu appears once the overlay's first frame is painted: mapped after the overlay, it lies
-// above it with or without a window manager, and making its window does not hold up that frame.
+// The menu and the selection's size appear once the overlay's first frame is painted: mapped after
+// the overlay, the menu lies above it with or without a window manager, and neither making its
+// window nor laying out the first text of the process holds up that frame.
 void CaptureForm::framePainted()
 {
-    if (!m_showMenuWhenShown || !isVisible())
+    if (!m_firstFramePending || !isVisible())
         return;
-    m_showMenuWhenShown = false;
+    m_firstFramePending = false;
     // Queued, so that the frame reaches the screen first; by then the capture may be over.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (isVisible())
+            if (!isVisible())
+                return;
+            if (m_showMenuWhenShown)
                 m_menu->show();
+            if (SelectTool *select = selectTool())
+                select->sizeLabel()->show();
         },
         Qt::QueuedConnection);
 }
@@ -217,13 +232,53 @@ void CaptureForm::Send()
         return; // cleared: nothing on screen to send
     m_menu->hide();
     sendAccepted = select->hasSelection() && !m_screenshot.isNull();
-    if (sendAccepted) {
-        // Neither selection outlines nor a text cursor belong in the image.
-        m_scene->clearSelection();
-        m_scene->setFocusItem(nullptr);
-        resultPixmap = composeSelection(select->selectionRect());
-    }
+    if (sendAccepted)
+        resultPixmap = composeShown(select->selectionRect());
     hide();
+}
+
+// The image that Send would compose, on the clipboard. The process keeps owning the clipboard, so
+// it can be pasted long after the overlay is gone; PNG is among the formats offered. Without a
+// selection nothing is copied and the overlay stays.
+void CaptureForm::Copy()
+{
+    SelectTool *select = selectTool();
+    if (!select || !select->hasSelection() || m_screenshot.isNull() || editingLabel())
+        return;
+    m_menu->hide();
+    QGuiApplication::clipboard()->setPixmap(composeShown(select->selectionRect()),
+                                            QClipboard::Clipboard);
+    copyAccepted = true;
+    hide();
+}
+
+// A label being edited takes these keys itself as text editing keys; the check covers those that
+// its editing does not know (Ctrl+Y is not a redo key on every desktop).
+void CaptureForm::Undo()
+{
+    if (!editingLabel())
+        m_history.undo();
+}
+
+void CaptureForm::Redo()
+{
+    if (!editingLabel())
+        m_history.redo();
+}
+
+bool CaptureForm::editingLabel() const
+{
+    const auto *label =
+        m_scene ? qgraphicsitem_cast<const QGraphicsTextItem *>(m_scene->focusItem()) : nullptr;
+    return label && (label->textInteractionFlags() & Qt::TextEditable);
+}
+
+// Neither selection outlines nor a text cursor belong in the image.
+QPixmap CaptureForm::composeShown(const QRect &selection)
+{
+    m_scene->clearSelection();
+    m_scene->setFocusItem(nullptr);
+    return composeSelection(selection);
 }
 
 // What the user sees inside the selection, undimmed: the drawn items painted straight onto the
@@ -238,6 +293,7 @@ QPixmap CaptureForm::composeSelection(const QRect &selection)
     HighlightedArea *area = selectTool()->highlightedArea();
     area->setPixmap(QPixmap());
     area->hide();
+    selectTool()->sizeLabel()->hide();
     {
         QPainter painter(&m_screenshot);
         painter.setRenderHints(m_view->renderHints());

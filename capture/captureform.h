@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/capturecontext.h"
+#include "capture/drawinghistory.h"
 #include "capture/toolmode.h"
 
 #include <QDialog>
@@ -18,9 +18,10 @@ class ToolBase;
 
 // The full-screen overlay of one capture. It freezes the virtual desktop, shows it darkened with
 // the selection undimmed, hands the mouse to the current tool and, on Send, composes the selected
-// rectangle with everything drawn on it into resultPixmap. Run it with exec(), then read
-// sendAccepted and resultPixmap. One form can serve capture after capture: restart() freezes the
-// desktop anew in the same window, which keeps its buffers on screen and in the X server.
+// rectangle with everything drawn on it into resultPixmap; Copy puts that image on the clipboard
+// instead. Run it with exec(), then read sendAccepted, copyAccepted and resultPixmap. One form can
+// serve capture after capture: restart() freezes the desktop anew in the same window, which keeps
+// its buffers on screen and in the X server.
 class CaptureForm : public QDialog {
     Q_OBJECT
 
@@ -28,7 +29,8 @@ public:
     explicit CaptureForm(QWidget *parent);
     ~CaptureForm() override;
 
-    // Starts another capture: grabs the desktop anew and forgets everything of the last one.
+    // Starts another capture: grabs the desktop anew and forgets everything of the last one, its
+    // undo history included.
     void restart();
     // Lets go of the frozen desktop and everything drawn on it; the window stays for restart().
     void clear();
@@ -40,6 +42,8 @@ public:
     const QPixmap &screenshot() const { return m_screenshot; }
 
     bool sendAccepted = false;
+    // True once Copy() put the image on the clipboard; nothing is sent then.
+    bool copyAccepted = false;
     QPixmap resultPixmap;
 
 public Q_SLOTS:
@@ -47,6 +51,9 @@ public Q_SLOTS:
     void Send();
     void Delete();
     void ToggleMenu();
+    void Copy();
+    void Undo();
+    void Redo();
     void MousePressed(QMouseEvent *event);
     void MouseReleased(QMouseEvent *event);
     void MouseMoved(QMouseEvent *event);
@@ -63,18 +70,21 @@ private:
     void createTools();
     SelectTool *selectTool() const;
     void forgetItem(QGraphicsItem *item);
-    void addShortcut(Qt::Key key, void (CaptureForm::*slot)());
+    void addShortcut(const QKeySequence &keys, void (CaptureForm::*slot)());
+    bool editingLabel() const;
+    QPixmap composeShown(const QRect &selection);
     QPixmap composeSelection(const QRect &selection);
 
     QPixmap m_screenshot;
     QRect m_desktop;
+    bool m_firstFramePending = false;
     bool m_showMenuWhenShown = false;
     MyQGraphicsView *m_view = nullptr;
     QGraphicsScene *m_scene = nullptr;
     DarkenedBackground *m_background = nullptr;
     DrawingMenu *m_menu = nullptr;
-    CaptureContext m_context;
     // Every tool of the capture by the mode that chooses it; empty once cleared.
     std::map<ToolMode, ToolBase *> m_tools;
     ToolBase *m_currentTool = nullptr;
+    DrawingHistory m_history;
 };

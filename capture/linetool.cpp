@@ -1,6 +1,7 @@
 #include "capture/linetool.h"
 
 #include "app/settings.h"
+#include "capture/drawinghistory.h"
 #include "capture/drawingmenu.h"
 
 #include <QBrush>
@@ -29,6 +30,8 @@ void LineTool::mousePress(QMouseEvent *event)
                         Qt::RoundJoin));
     m_item->setFlag(QGraphicsItem::ItemIsMovable, true);
     m_item->setFlag(QGraphicsItem::ItemIsSelectable, true);
+    // Undone while it is still being drawn, the line leaves this tool through forgetItem().
+    m_context.history->added(m_item);
 }
 
 void LineTool::mouseRelease(QMouseEvent *)

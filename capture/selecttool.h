@@ -6,6 +6,7 @@
 #include <QRect>
 
 class HighlightedArea;
+class SelectionSizeLabel;
 
 // Owns the rectangle that will be sent. It starts as the window that was active when the capture
 // began and follows mouse drags (or, with "DoubleClickDrawing", press-release-move-press). Corners
@@ -26,6 +27,8 @@ public:
     void updateArea();
 
     HighlightedArea *highlightedArea() const { return m_area; }
+    // Hidden until the capture form shows it.
+    SelectionSizeLabel *sizeLabel() const { return m_sizeLabel; }
 
 private:
     // Positions are limited to the desktop so that every selected pixel is a real screen pixel.
@@ -36,5 +39,6 @@ private:
     QPoint m_anchor;
     QPoint m_end;
     HighlightedArea *m_area;
+    SelectionSizeLabel *m_sizeLabel;
     bool m_dragging = false;
 };

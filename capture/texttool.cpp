@@ -1,5 +1,6 @@
 #include "capture/texttool.h"
 
+#include "capture/drawinghistory.h"
 #include "capture/drawingmenu.h"
 #include "capture/textitem.h"
 
@@ -24,6 +25,7 @@ Qt::CursorShape TextTool::cursor() const { return Qt::IBeamCursor; }
 // The scene has seen this press already: a press on an existing label belongs to that label.
 void TextTool::mousePress(QMouseEvent *event)
 {
+    m_context.history->watchMoves();
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const QPointF position = event->position().toPoint();
@@ -46,4 +48,8 @@ void TextTool::mousePress(QMouseEvent *event)
     item->setSelected(true);
     item->setFocus(Qt::OtherFocusReason);
     item->setDefaultTextColor(m_context.menu->color());
+    m_context.history->added(item);
 }
+
+// Labels dragged with this tool are moved by the scene.
+void TextTool::mouseRelease(QMouseEvent *) { m_context.history->recordMoves(); }

@@ -11,6 +11,7 @@ public:
     TextTool(QObject *parent, const CaptureContext &context);
 
     void mousePress(QMouseEvent *event) override;
+    void mouseRelease(QMouseEvent *event) override;
     bool sceneHandlesMouse() const override;
     Qt::CursorShape cursor() const override;
 };

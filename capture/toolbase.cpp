@@ -1,5 +1,7 @@
 #include "capture/toolbase.h"
 
+#include "capture/drawinghistory.h"
+
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 
@@ -22,26 +24,17 @@ void ToolBase::deleteSelected()
 {
     const QList<QGraphicsItem *> selected = m_context.scene->selectedItems();
     if (!selected.isEmpty()) {
-        for (QGraphicsItem *item : selected)
-            deleteItem(item);
+        m_context.history->remove(selected);
         return;
     }
     // Everything the user draws is selectable; the background and the highlighted area are not.
     const QList<QGraphicsItem *> items = m_context.scene->items(Qt::DescendingOrder);
     for (QGraphicsItem *item : items) {
         if (item->flags() & QGraphicsItem::ItemIsSelectable) {
-            deleteItem(item);
+            m_context.history->remove({item});
             return;
         }
     }
-}
-
-void ToolBase::deleteItem(QGraphicsItem *item)
-{
-    if (m_context.forgetItem)
-        m_context.forgetItem(item);
-    m_context.scene->removeItem(item);
-    delete item;
 }
 
 void ToolBase::updateScene() { m_context.scene->update(QRectF()); }

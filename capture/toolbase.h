@@ -20,8 +20,8 @@ public:
     virtual void mouseMove(QMouseEvent *event);
     virtual void activate();
     virtual void deactivate();
-    // Deletes the selected items, or else the topmost item the user drew. The darkened desktop and
-    // the highlighted area are never deleted.
+    // Deletes the selected items, or else the topmost item the user drew, as one step that undo
+    // takes back. The darkened desktop and the highlighted area are never deleted.
     virtual void deleteSelected();
     // Repaints the whole scene.
     virtual void updateScene();
@@ -37,7 +37,4 @@ public:
 
 protected:
     const CaptureContext m_context;
-
-private:
-    void deleteItem(QGraphicsItem *item);
 };

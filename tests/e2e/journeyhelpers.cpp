@@ -203,9 +203,9 @@ bool Program::cancel()
            waitForOverlayGone();
 }
 
-bool Program::waitForOverlayGone()
+bool Program::waitForOverlayGone(int timeoutMs)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         if (overlayWindow().isEmpty()) {
             settle(200); // lets this process repaint the backdrop for the next capture

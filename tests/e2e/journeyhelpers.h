@@ -33,8 +33,8 @@ public:
     // select() and Return.
     bool selectAndSend(const QRect &selection);
     bool cancel();
-    // True when the program shows no overlay.
-    bool waitForOverlayGone();
+    // True when the program shows no overlay within timeoutMs.
+    bool waitForOverlayGone(int timeoutMs = 10000);
     // True while the program shows its 200 x 50 popup.
     bool popupVisible() const;
     qint64 pid() const { return m_process.processId(); }
