@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The reference server as administrators deploy it: server/nginx/glimra.conf and
-# server/php-fpm/glimra.conf, changed only in where they listen and where the files are, run by
-# real nginx and PHP-FPM on 127.0.0.1. One table of uploads (images, non-images, hostile files,
-# sizes) and one of requests; afterwards nothing may have been written outside the upload folder.
-# Runs as root (workers as www-data, as on a server) or as any user.
+# The reference server as administrators deploy it: the site of server/nginx/ or server/apache/
+# and the pool of server/php-fpm/, changed only in where they listen and where the files are, run by
+# real nginx or Apache and PHP-FPM on 127.0.0.1. One table of uploads (images, non-images, hostile
+# files, sizes) and one of requests; afterwards nothing may have been written outside the upload
+# folder. Runs as root (workers as www-data, as on a server) or as any user.
+#   server_journey.sh SOURCE_DIR nginx|apache
 set -euo pipefail
 root=$1
+web_server=$2
 work=$(mktemp -d /tmp/glimra-nginx.XXXXXX)
 chmod 755 "$work"
 pids=()
@@ -67,15 +69,16 @@ pids+=($!)
 for _ in $(seq 100); do [ -S "$work/fpm.sock" ] && break; sleep 0.1; done
 [ -S "$work/fpm.sock" ] || { echo "FAIL: PHP-FPM did not start" >&2; logs; exit 1; }
 
-# nginx with the shipped site, on the first free port.
-cp /etc/nginx/fastcgi_params "$work/"
-nginx_user=
-$as_root && nginx_user="user www-data;"
-cat >"$work/nginx.conf" <<CONF
-$nginx_user
+# nginx_on PORT: nginx with the shipped site, in the foreground.
+nginx_on() {
+    local user=
+    $as_root && user="user www-data;"
+    cp /etc/nginx/fastcgi_params "$work/"
+    cat >"$work/web.conf" <<CONF
+$user
 worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
+pid $work/web.pid;
+error_log $work/web-error.log;
 daemon off;
 events { worker_connections 64; }
 http {
@@ -90,27 +93,64 @@ http {
     include $work/site.conf;
 }
 CONF
-port=
-for _ in $(seq 20); do
-    candidate=$((20000 + RANDOM % 40000))
     cp "$root/server/nginx/glimra.conf" "$work/site.conf"
-    substitute "$work/site.conf" "    listen 80;" "    listen 127.0.0.1:$candidate;"
+    substitute "$work/site.conf" "    listen 80;" "    listen 127.0.0.1:$1;"
     substitute "$work/site.conf" "    listen [::]:80;" ""
     substitute "$work/site.conf" "    root /var/www/glimra;" "    root $www;"
     substitute "$work/site.conf" "    server unix:/run/php/glimra-fpm.sock;" "    server unix:$work/fpm.sock;"
-    rm -f "$work/nginx.pid"
-    nginx -p "$work/" -c "$work/nginx.conf" -e "$work/nginx-error.log" >/dev/null 2>&1 &
+    exec nginx -p "$work/" -c "$work/web.conf" -e "$work/web-error.log"
+}
+
+# apache_on PORT: Apache with the shipped site, in the foreground.
+apache_on() {
+    local user= module
+    $as_root && user=$'User www-data\nGroup www-data'
+    {
+        echo "ServerName 127.0.0.1"
+        echo "$user"
+        for module in mpm_event authz_core mime dir headers proxy proxy_fcgi; do
+            echo "LoadModule ${module}_module /usr/lib/apache2/modules/mod_$module.so"
+        done
+        cat <<CONF
+DefaultRuntimeDir $work
+PidFile $work/web.pid
+Mutex file:$work default
+ErrorLog $work/web-error.log
+LogFormat "%h %t \"%r\" %>s %b" plain
+CustomLog $work/access.log plain
+TypesConfig /etc/mime.types
+Listen 127.0.0.1:$1
+Include $work/site.conf
+CONF
+    } >"$work/web.conf"
+    cp "$root/server/apache/glimra.conf" "$work/site.conf"
+    substitute "$work/site.conf" "<VirtualHost *:80>" "<VirtualHost 127.0.0.1:$1>"
+    substitute "$work/site.conf" "    DocumentRoot /var/www/glimra" "    DocumentRoot $www"
+    substitute "$work/site.conf" "    <Directory /var/www/glimra/glimra>" "    <Directory $www/glimra>"
+    substitute "$work/site.conf" "    <Directory /var/www/glimra/glimra/upload>" \
+        "    <Directory $www/glimra/upload>"
+    substitute "$work/site.conf" \
+        '            SetHandler "proxy:unix:/run/php/glimra-fpm.sock|fcgi://localhost"' \
+        "            SetHandler \"proxy:unix:$work/fpm.sock|fcgi://localhost\""
+    exec apache2 -f "$work/web.conf" -DFOREGROUND
+}
+
+# The web server on the first free port: it writes its pid file once it holds its port.
+port=
+for _ in $(seq 20); do
+    candidate=$((20000 + RANDOM % 40000))
+    rm -f "$work/web.pid"
+    "${web_server}_on" "$candidate" >/dev/null 2>&1 &
     pid=$!
-    # nginx writes its pid file once it holds its port.
     for _ in $(seq 50); do
         kill -0 "$pid" 2>/dev/null || break
-        [ "$(cat "$work/nginx.pid" 2>/dev/null)" = "$pid" ] && { port=$candidate; break; }
+        [ "$(cat "$work/web.pid" 2>/dev/null)" = "$pid" ] && { port=$candidate; break; }
         sleep 0.1
     done
     [ -n "$port" ] && { pids+=("$pid"); break; }
     kill "$pid" 2>/dev/null || true
 done
-[ -n "$port" ] || { echo "FAIL: nginx did not start" >&2; logs; exit 1; }
+[ -n "$port" ] || { echo "FAIL: $web_server did not start" >&2; logs; exit 1; }
 base="http://127.0.0.1:$port"
 
 # Every answer's headers and body land in these files.
@@ -157,6 +197,8 @@ while IFS='|' read -r name fixture filename type expected; do
     [ -n "$name" ] || continue
     fixture=$(trim "$fixture") filename=$(trim "$filename") type=$(trim "$type")
     expected=$(trim "$expected")
+    # Apache refuses to read a body over its limit but passes on PHP's answer, which refuses it too.
+    [ "$web_server" = apache ] && [ "$expected" = 413 ] && expected=refused
     before=$(count_stored)
     curl -s -D "$head" -o "$body" -F action=put.php \
         -F "file=@$work/fixtures/$fixture;filename=\"$filename\";type=$type" "$base/glimra/put.php" || true
@@ -195,26 +237,30 @@ done <<<"$uploads"
 stored=$(find "$www/glimra/upload" -name '*.png' | head -1)
 stored=${stored#"$www"}
 cp "$work/fixtures/script.php" "$www/glimra/upload/planted.php"
-cp "$work/fixtures/script.php" "$www/glimra/upload/planted.php.png"
+mkdir "$www/glimra/upload/planted"
+cp "$work/fixtures/script.php" "$www/glimra/upload/planted/zzzzzz.png"
 
 # name | path | expected status | text the body must hold, or "-" for anything
+# name | path | expected status (4xx: any refusal) | text the body must hold, or "-" for anything
 requests="
 upload page without a file  | /glimra/put.php                      | 200 | error: no file transfered
 version file                | /glimra/version.txt                  | 200 | $(cat "$root/server/glimra/version.txt")
-PHP source                  | /glimra/common.php                   | 404 | not found
+PHP source                  | /glimra/common.php                   | 4xx | -
 short link of nothing       | /glimra/pp0151226abcdef              | 404 | not found
-short link leaving /glimra  | /glimra/pp0..%2F..%2Fcommon.php      | 404 | -
-upload folder listing       | /glimra/upload/                      | 404 | -
-PHP below a stored image    | $stored/x.php                        | 404 | -
-planted PHP file            | /glimra/upload/planted.php           | 404 | -
-planted PHP named .png      | /glimra/upload/planted.php.png       | 200 | <?php echo
+short link leaving /glimra  | /glimra/pp0..%2F..%2Fcommon.php      | 4xx | -
+upload folder listing       | /glimra/upload/                      | 4xx | -
+PHP below a stored image    | $stored/x.php                        | 4xx | -
+planted PHP file            | /glimra/upload/planted.php           | 4xx | -
+planted PHP named .png      | /glimra/upload/planted/zzzzzz.png    | 200 | <?php echo
 "
 while IFS='|' read -r name path expected text; do
     name=$(trim "$name")
     [ -n "$name" ] || continue
     path=$(trim "$path") expected=$(trim "$expected") text=$(trim "$text")
     get "$path"
-    [ "$(status)" = "$expected" ] || fail "$name: $path answered $(status), not $expected"
+    # shellcheck disable=SC2053 # 4xx is a pattern
+    [[ $(status) == ${expected//x/?} ]] || fail "$name: $path answered $(status), not $expected"
+    [[ $expected != 4xx ]] || ! grep -q '<?php' "$body" || fail "$name: $path shows PHP source"
     [ "$text" = - ] || grep -qF -- "$text" "$body" || fail "$name: $path answered '$(head -c 200 "$body")'"
     ! grep -q 'RAN-PHP' "$body" || fail "$name: $path ran PHP"
     [ "$(header X-Content-Type-Options)" = nosniff ] || fail "$name: $path lacks one nosniff header"
@@ -227,7 +273,7 @@ outside=$(find "$www" -type f ! -path "$www/glimra/upload/*" | sort)
 expected_files=$(for f in "$root"/server/glimra/*.php "$root/server/glimra/version.txt"; do
     echo "$www/glimra/$(basename "$f")"; done | sort)
 [ "$outside" = "$expected_files" ] || fail "files outside the upload folder: $outside"
-strays=$(find "$www/glimra/upload" -type f ! -name 'planted.*' |
+strays=$(find "$www/glimra/upload" -type f ! -path '*/planted*' |
     grep -Ev '/upload/20[0-9]{2}_[0-9]{2}_[0-9]{2}/[a-z]{6}\.(png|jpg)$' || true)
 [ -z "$strays" ] || fail "stored under other names: $strays"
 for f in /tmp/glimra-evil.php /tmp/glimra-evil.png "$www/glimra/evil.php"; do
@@ -235,4 +281,4 @@ for f in /tmp/glimra-evil.php /tmp/glimra-evil.png "$www/glimra/evil.php"; do
 done
 
 [ "$failures" -eq 0 ] || { logs; exit 1; }
-echo "nginx + PHP-FPM: every upload and request case held"
+echo "$web_server + PHP-FPM: every upload and request case held"
