@@ -42,7 +42,8 @@ CommandLine::CommandLine(const QStringList &arguments)
     if (!m_parser.parse(arguments))
         refuse(m_parser.errorText());
     else if (!m_parser.positionalArguments().isEmpty())
-        refuse(QStringLiteral("Unexpected argument '%1'.").arg(m_parser.positionalArguments().first()));
+        refuse(QStringLiteral("Unexpected argument '%1'.")
+                   .arg(m_parser.positionalArguments().first()));
     else if (m_parser.isSet(QStringLiteral("help")))
         answer(helpText(false), 0);
     else if (m_parser.isSet(QStringLiteral("help-all")))
@@ -69,7 +70,8 @@ void CommandLine::addOptions(QCommandLineParser &parser, bool showQtOptions)
     parser.addHelpOption();
     parser.addVersionOption();
     for (const QtOption &qt : kQtOptions) {
-        QCommandLineOption option(QString::fromLatin1(qt.name), QString::fromLatin1(qt.description));
+        QCommandLineOption option(QString::fromLatin1(qt.name),
+                                  QString::fromLatin1(qt.description));
         if (qt.valueName)
             option.setValueName(QString::fromLatin1(qt.valueName));
         if (!showQtOptions)
@@ -88,7 +90,8 @@ QString CommandLine::helpText(bool showQtOptions) const
 
 void CommandLine::refuse(const QString &error)
 {
-    answer(QStringLiteral("%1: %2\nRun '%1 --help' to see the options.").arg(m_programName, error), 1);
+    answer(QStringLiteral("%1: %2\nRun '%1 --help' to see the options.").arg(m_programName, error),
+           1);
 }
 
 void CommandLine::answer(const QString &text, int exitCode)

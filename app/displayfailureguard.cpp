@@ -25,7 +25,8 @@ std::vector<HeldMessage> heldMessages;
 
 void passOn(const HeldMessage &held)
 {
-    const QMessageLogContext context(held.file.isNull() ? nullptr : held.file.constData(), held.line,
+    const QMessageLogContext context(held.file.isNull() ? nullptr : held.file.constData(),
+                                     held.line,
                                      held.function.isNull() ? nullptr : held.function.constData(),
                                      held.category.isNull() ? nullptr : held.category.constData());
     previousHandler(held.type, context, held.text);

@@ -102,12 +102,11 @@ private Q_SLOTS:
         QTest::newRow("unknown short option")
             << QStringList{"-x"} << "" << 1 << nothing << "^glimra: Unknown option 'x'.\n";
         QTest::newRow("unknown option beside a good one")
-            << QStringList{"--version", "--frobnicate"} << "" << 1 << nothing
-            << "'frobnicate'";
+            << QStringList{"--version", "--frobnicate"} << "" << 1 << nothing << "'frobnicate'";
         QTest::newRow("option value missing")
             << QStringList{"-platform"} << "" << 1 << nothing << "^glimra: Missing value after";
-        QTest::newRow("stray argument")
-            << QStringList{"shot.png"} << "" << 1 << nothing << "^glimra: Unexpected argument 'shot.png'.\n";
+        QTest::newRow("stray argument") << QStringList{"shot.png"} << "" << 1 << nothing
+                                        << "^glimra: Unexpected argument 'shot.png'.\n";
         QTest::newRow("unknown option on a display")
             << QStringList{"--frobnicate"} << "live" << 1 << nothing << "'frobnicate'";
         QTest::newRow("no display at all")
@@ -131,9 +130,12 @@ private Q_SLOTS:
         else if (display == QLatin1String("live"))
             display = qEnvironmentVariable("DISPLAY");
         const Result result = runProgram(arguments, display);
-        const QRegularExpression::PatternOptions dotAll = QRegularExpression::DotMatchesEverythingOption;
-        QVERIFY2(QRegularExpression(out, dotAll).match(result.out).hasMatch(), qPrintable(result.out));
-        QVERIFY2(QRegularExpression(err, dotAll).match(result.err).hasMatch(), qPrintable(result.err));
+        const QRegularExpression::PatternOptions dotAll =
+            QRegularExpression::DotMatchesEverythingOption;
+        QVERIFY2(QRegularExpression(out, dotAll).match(result.out).hasMatch(),
+                 qPrintable(result.out));
+        QVERIFY2(QRegularExpression(err, dotAll).match(result.err).hasMatch(),
+                 qPrintable(result.err));
         QCOMPARE(result.exitCode, exitCode);
         QVERIFY(TestSupport::waitForWindow(QStringLiteral("^Glimra 2$"), 300).isEmpty());
         QCOMPARE(m_first.state(), QProcess::Running);
