@@ -1,4 +1,6 @@
 #include "app/checksingleinstance.h"
+#include "app/commandline.h"
+#include "app/displayfailureguard.h"
 #include "app/mainform.h"
 #include "platform/quitsignals.h"
 
@@ -8,8 +10,14 @@
 
 int main(int argc, char **argv)
 {
+    const CommandLine commandLine(CommandLine::fromArgv(argc, argv));
+    if (!commandLine.startsProgram())
+        return commandLine.exitCode();
+
     Q_INIT_RESOURCE(glimra2);
+    DisplayFailureGuard noDisplay;
     QApplication app(argc, argv);
+    noDisplay.release();
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::processEvents();
     checkSingleInstance();

@@ -1,8 +1,8 @@
 #include "capture/linetool.h"
 
-#include "app/settings.h"
 #include "capture/drawinghistory.h"
 #include "capture/drawingmenu.h"
+#include "core/settings.h"
 
 #include <QBrush>
 #include <QGraphicsLineItem>

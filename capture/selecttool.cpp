@@ -1,8 +1,8 @@
 #include "capture/selecttool.h"
 
-#include "app/settings.h"
 #include "capture/highlightedarea.h"
 #include "capture/selectionsizelabel.h"
+#include "core/settings.h"
 #include "platform/foregroundwindow.h"
 
 #include <QGraphicsScene>

@@ -1,10 +1,10 @@
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/drawingmenu.h"
 #include "capture/highlightedarea.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
+#include "core/settings.h"
 #include "support/testsupport.h"
 
 #include <QClipboard>

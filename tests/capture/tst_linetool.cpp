@@ -1,9 +1,9 @@
-#include "app/settings.h"
 #include "capture/arrow.h"
 #include "capture/arrowtool.h"
 #include "capture/drawinghistory.h"
 #include "capture/drawingmenu.h"
 #include "capture/linetool.h"
+#include "core/settings.h"
 #include "support/testsupport.h"
 
 #include <QGraphicsScene>

@@ -1,6 +1,6 @@
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/myqgraphicsview.h"
+#include "core/settings.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

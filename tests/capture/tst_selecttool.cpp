@@ -1,7 +1,7 @@
-#include "app/settings.h"
 #include "capture/highlightedarea.h"
 #include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
+#include "core/settings.h"
 #include "support/testsupport.h"
 
 #include <QGraphicsScene>

@@ -1,7 +1,7 @@
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/drawingmenu.h"
 #include "capture/selecttool.h"
+#include "core/settings.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

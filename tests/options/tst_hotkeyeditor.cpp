@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "options/hotkeyeditor.h"
 #include "options/optionsform.h"
 #include "support/testsupport.h"

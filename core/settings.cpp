@@ -1,7 +1,9 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
-#include "app/serviceurl.h"
+#include "core/serviceurl.h"
 #include "platform/autostart.h"
+#include "platform/hotkeyservice.h"
+#include "platform/virtualkeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,10 +139,10 @@ void Settings::setFavLineSize(int value) { write("FavLineSize", value); }
 int Settings::favTextSize() const { return readInt("FavTextSize", 12); }
 void Settings::setFavTextSize(int value) { write("FavTextSize", value); }
 
-int Settings::hotkey() const { return readInt("Hotkey", 44); }
+int Settings::hotkey() const { return readInt("Hotkey", VK_SNAPSHOT); }
 void Settings::setHotkey(int value) { write("Hotkey", value); }
 
-int Settings::hotkeyMod() const { return readInt("HotkeyMod", 6); }
+int Settings::hotkeyMod() const { return readInt("HotkeyMod", int(MOD_CONTROL | MOD_SHIFT)); }
 void Settings::setHotkeyMod(int value) { write("HotkeyMod", value); }
 
 QString Settings::hotkeyTxt() const
