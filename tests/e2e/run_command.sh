@@ -4,12 +4,14 @@
 # take a capture into a file, and Exit from the tray menu must end everything with exit code 0.
 set -euo pipefail
 root=$1
-work=$(mktemp -d /tmp/glimra-run-test.XXXXXX)
+. "$root/scripts/lib/common.sh"
+private_home
+work=$SESSION_DIR
 runpid=
 cleanup() {
     [ -n "$runpid" ] && kill "$runpid" 2>/dev/null
     pkill -f "$work" 2>/dev/null || true
-    rm -rf "$work"
+    stop_session
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; cat "$work/run.log" >&2 || true; exit 1; }
@@ -23,9 +25,7 @@ waitfor() {
     done
 }
 
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME/Application Data/Glimra" "$XDG_RUNTIME_DIR" "$work/shots"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME/Application Data/Glimra" "$work/shots"
 printf '[General]\nCheckUpdates=false\nDefaultUploader=Save to file\nSaveToFilePath=%s\n' \
     "$work/shots" >"$HOME/Application Data/Glimra/glimra.ini"
 
