@@ -7,7 +7,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
                 libx11-dev libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-image0-dev)
 RUN_PACKAGES=(qt6-qpa-plugins xvfb trayer x11-utils x11-xkb-utils xauth fonts-dejavu-core)
 TEST_PACKAGES=(xdotool xclip php-cli libglib2.0-bin x11-xserver-utils openbox)
-BENCH_PACKAGES=(libxcb-xtest0-dev scrot flameshot strace)
+BENCH_PACKAGES=(libxcb-xtest0-dev)
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -34,6 +34,15 @@ configure_and_build() {
     shift
     cmake -S "$GLIMRA_ROOT" -B "$dir" -G Ninja "$@" >/dev/null &&
         cmake --build "$dir" -j "$(nproc)"
+}
+
+# The measuring build of scripts/bench and scripts/soak: a release binary with the programs of
+# bench/, in build-bench/.
+BENCH_BUILD="$GLIMRA_ROOT/build-bench"
+build_bench() {
+    ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" &&
+        configure_and_build "$BENCH_BUILD" -DCMAKE_BUILD_TYPE=Release -DGLIMRA_BUILD_BENCH=ON \
+            -DGLIMRA_BUILD_TESTS=OFF
 }
 
 XVFB_PID=

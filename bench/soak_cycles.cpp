@@ -2,7 +2,7 @@
 // uploaders against the reference server on 127.0.0.1, with the program's resident memory sampled
 // after each. Fails when a cycle does not deliver, when the hotkey is not armed again, when a
 // staged file or an X grab is left behind, or when memory grows by more than 5 MiB after the first
-// 20 cycles. Not part of the default tests (it takes minutes): run it with scripts/soak [cycles].
+// 20 cycles. It takes minutes, so it is no test: scripts/soak [cycles] runs it.
 #include "e2e/journeyhelpers.h"
 #include "support/testsupport.h"
 

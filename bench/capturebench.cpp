@@ -1,6 +1,6 @@
 // Times the capture overlay on the current display: construction (grab and dimming included) to
 // the first painted frame, and Send() for a selection of the whole desktop and of a window-sized
-// rectangle. Not a test; scripts/bench-capture runs it on Xvfb screens of several sizes.
+// rectangle. scripts/bench capture runs it on Xvfb screens of several sizes.
 
 #include "app/settings.h"
 #include "capture/captureform.h"

@@ -1,6 +1,6 @@
 // Measures the time from Return on a full-screen selection to the link on the clipboard, with
 // the built program uploading to the reference server on 127.0.0.1. Prints each run and the
-// median. Not a test: run it by hand (scripts/measure).
+// median. Run by scripts/bench delivery.
 #include "e2e/journeyhelpers.h"
 #include "support/testsupport.h"
 
