@@ -6,6 +6,7 @@
 #include "capture/captureform.h"
 #include "capture/myqgraphicsview.h"
 #include "platform/screengrabber.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -83,9 +84,7 @@ Run runOnce(const QRect &selection)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    TestSupport::ScopedHome home;
-    QObject owner;
-    Settings::create(&owner);
+    TestSupport::ScopedSettings settings;
     Settings::instance()->setShowMenuByDefault(false);
     TestSupport::clearActiveWindow();
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();

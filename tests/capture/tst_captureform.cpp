@@ -4,6 +4,7 @@
 #include "capture/highlightedarea.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/selecttool.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QGraphicsLineItem>
@@ -25,8 +26,7 @@ class TestCaptureForm : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<QWidget> m_pattern;
 
     // The overlay on screen with the keyboard, as the capture cycle runs it.
@@ -52,9 +52,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         TestSupport::clearActiveWindow();
         m_pattern = TestSupport::showPattern(QRect(0, 0, 640, 480));
         TestSupport::clearActiveWindow();
@@ -63,8 +61,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_pattern.reset();
-        m_owner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void grabsTheDesktopAndDimsIt()

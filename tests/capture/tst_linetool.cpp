@@ -3,6 +3,7 @@
 #include "capture/arrowtool.h"
 #include "capture/drawingmenu.h"
 #include "capture/linetool.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QGraphicsScene>
@@ -64,15 +65,14 @@ class TestLineTool : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<DrawingMenu> m_menu;
     QGraphicsScene m_scene;
 
     LineTool *newTool(bool arrow)
     {
-        return arrow ? new ArrowTool(m_owner.get(), &m_scene, m_menu.get())
-                     : new LineTool(m_owner.get(), &m_scene, m_menu.get());
+        return arrow ? new ArrowTool(m_settings->owner(), &m_scene, m_menu.get())
+                     : new LineTool(m_settings->owner(), &m_scene, m_menu.get());
     }
 
     void setLineSize(int size)
@@ -84,9 +84,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         m_menu = std::make_unique<DrawingMenu>(nullptr);
         m_scene.clear();
     }
@@ -94,8 +92,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_menu.reset();
-        m_owner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void drawsLines_data()
