@@ -1,10 +1,10 @@
 #include "app/mainform.h"
 
-#include "app/settings.h"
-#include "app/trace.h"
 #include "app/trayicon.h"
 #include "app/update.h"
 #include "capture/captureform.h"
+#include "core/settings.h"
+#include "core/trace.h"
 #include "delivery/createuploader.h"
 #include "delivery/iuploader.h"
 #include "delivery/notifier.h"

@@ -2,9 +2,9 @@
 // the first painted frame, and Send() for a selection of the whole desktop and of a window-sized
 // rectangle. scripts/bench capture runs it on Xvfb screens of several sizes.
 
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/myqgraphicsview.h"
+#include "core/settings.h"
 #include "platform/screengrabber.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"

@@ -1,7 +1,5 @@
 #include "capture/captureform.h"
 
-#include "app/settings.h"
-#include "app/trace.h"
 #include "capture/arrowtool.h"
 #include "capture/darkenedbackground.h"
 #include "capture/drawingmenu.h"
@@ -10,6 +8,8 @@
 #include "capture/pointertool.h"
 #include "capture/selecttool.h"
 #include "capture/texttool.h"
+#include "core/settings.h"
+#include "core/trace.h"
 #include "platform/screengrabber.h"
 
 #include <QGraphicsScene>

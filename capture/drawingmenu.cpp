@@ -1,7 +1,7 @@
 #include "capture/drawingmenu.h"
 
-#include "app/settings.h"
 #include "capture/captureform.h"
+#include "core/settings.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "capture/linetool.h"
 
-#include "app/settings.h"
 #include "capture/drawingmenu.h"
+#include "core/settings.h"
 
 #include <QBrush>
 #include <QGraphicsLineItem>

@@ -1,7 +1,7 @@
 #include "capture/selecttool.h"
 
-#include "app/settings.h"
 #include "capture/highlightedarea.h"
+#include "core/settings.h"
 #include "platform/foregroundwindow.h"
 
 #include <QGraphicsScene>

@@ -1,6 +1,6 @@
 #include "options/optionsform.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "options/hotkeyeditor.h"
 
 #include <QApplication>

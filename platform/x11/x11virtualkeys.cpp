@@ -1,10 +1,10 @@
-#include "platform/virtualkeys.h"
+#include "platform/x11/x11virtualkeys.h"
+
 #include "platform/x11/x11connection.h"
 
 #include <X11/keysym.h>
 #include <X11/XF86keysym.h>
 #include <xcb/xcb_keysyms.h>
-
 
 namespace {
 
@@ -121,7 +121,7 @@ bool isPrintableAscii(quint32 keysym) { return keysym > 0x20 && keysym < 0x7F; }
 
 } // namespace
 
-namespace VirtualKeys {
+namespace X11VirtualKeys {
 
 quint32 nativeKeyForVirtualKey(int virtualKey)
 {
@@ -168,4 +168,4 @@ int virtualKeyForKeyEvent(quint32 nativeScanCode, quint32 nativeVirtualKey)
     return virtualKeyForNativeKey(nativeVirtualKey);
 }
 
-} // namespace VirtualKeys
+} // namespace X11VirtualKeys

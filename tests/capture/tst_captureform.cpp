@@ -1,9 +1,9 @@
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/drawingmenu.h"
 #include "capture/highlightedarea.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/selecttool.h"
+#include "core/settings.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
 

@@ -1,8 +1,8 @@
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/drawingmenu.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/toolbase.h"
+#include "core/settings.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
 

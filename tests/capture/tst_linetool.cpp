@@ -1,8 +1,8 @@
-#include "app/settings.h"
 #include "capture/arrow.h"
 #include "capture/arrowtool.h"
 #include "capture/drawingmenu.h"
 #include "capture/linetool.h"
+#include "core/settings.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
 

@@ -1,6 +1,6 @@
-#include "app/settings.h"
 #include "capture/highlightedarea.h"
 #include "capture/selecttool.h"
+#include "core/settings.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
 

@@ -1,9 +1,9 @@
-#include "app/settings.h"
 #include "capture/arrow.h"
 #include "capture/captureform.h"
 #include "capture/drawingmenu.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/textitem.h"
+#include "core/settings.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "delivery/customserveruploader.h"
 #include "delivery/notifier.h"
 #include "support/scopedsettings.h"

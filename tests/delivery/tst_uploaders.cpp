@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "delivery/createuploader.h"
 #include "delivery/customserveruploader.h"
 #include "delivery/fileuploader.h"

@@ -1,6 +1,6 @@
 #include "app/mainform.h"
-#include "app/serviceurl.h"
-#include "app/settings.h"
+#include "core/serviceurl.h"
+#include "core/settings.h"
 #include "options/hotkeyeditor.h"
 #include "options/optionsform.h"
 #include "support/countingmainform.h"

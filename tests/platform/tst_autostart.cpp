@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/autostart.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"

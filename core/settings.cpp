@@ -1,6 +1,6 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
-#include "app/serviceurl.h"
+#include "core/serviceurl.h"
 #include "platform/autostart.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/serviceurl.h"
+#include "core/serviceurl.h"
 
 #include <QtGlobal>
 

@@ -1,5 +1,5 @@
-#include "app/serviceurl.h"
-#include "app/settings.h"
+#include "core/serviceurl.h"
+#include "core/settings.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
