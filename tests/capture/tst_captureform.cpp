@@ -5,6 +5,7 @@
 #include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
 #include "core/settings.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QClipboard>
@@ -53,8 +54,7 @@ class TestCaptureForm : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<QWidget> m_pattern;
 
     // The overlay on screen with the keyboard, as the capture cycle runs it.
@@ -80,9 +80,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         TestSupport::clearActiveWindow();
         m_pattern = TestSupport::showPattern(QRect(0, 0, 640, 480));
         TestSupport::clearActiveWindow();
@@ -91,8 +89,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_pattern.reset();
-        m_owner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void grabsTheDesktopAndDimsIt()

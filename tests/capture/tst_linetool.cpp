@@ -4,6 +4,7 @@
 #include "capture/drawingmenu.h"
 #include "capture/linetool.h"
 #include "core/settings.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QGraphicsScene>
@@ -65,8 +66,7 @@ class TestLineTool : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<DrawingMenu> m_menu;
     std::unique_ptr<DrawingHistory> m_history;
     QGraphicsScene m_scene;
@@ -77,7 +77,7 @@ private:
         context.scene = &m_scene;
         context.menu = m_menu.get();
         context.history = m_history.get();
-        return arrow ? new ArrowTool(m_owner.get(), context) : new LineTool(m_owner.get(), context);
+        return arrow ? new ArrowTool(m_settings->owner(), context) : new LineTool(m_settings->owner(), context);
     }
 
     void setLineSize(int size)
@@ -89,13 +89,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         m_menu = std::make_unique<DrawingMenu>(nullptr);
         m_scene.clear();
         // Tools made here tell each other of items leaving the scene, as the form's tools do.
-        m_history = std::make_unique<DrawingHistory>([owner = m_owner.get()](QGraphicsItem *item) {
+        m_history = std::make_unique<DrawingHistory>([owner = m_settings->owner()](QGraphicsItem *item) {
             for (ToolBase *tool : owner->findChildren<ToolBase *>())
                 tool->forgetItem(item);
         });
@@ -106,8 +104,7 @@ private Q_SLOTS:
     {
         m_history.reset();
         m_menu.reset();
-        m_owner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void drawsLines_data()

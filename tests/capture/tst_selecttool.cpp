@@ -2,6 +2,7 @@
 #include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
 #include "core/settings.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QGraphicsScene>
@@ -36,8 +37,7 @@ class TestSelectTool : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     QGraphicsScene m_scene;
     QPixmap m_screenshot;
 
@@ -46,26 +46,20 @@ private:
         CaptureContext context;
         context.scene = &m_scene;
         context.screenshot = &m_screenshot;
-        return new SelectTool(m_owner.get(), context);
+        return new SelectTool(m_settings->owner(), context);
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         m_scene.clear();
         m_screenshot = QPixmap(QGuiApplication::primaryScreen()->virtualGeometry().size());
         m_screenshot.fill(Qt::gray);
         TestSupport::clearActiveWindow();
     }
 
-    void cleanup()
-    {
-        m_owner.reset();
-        m_home.reset();
-    }
+    void cleanup() { m_settings.reset(); }
 
     void followsTheMouse_data()
     {

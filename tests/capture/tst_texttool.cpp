@@ -4,6 +4,7 @@
 #include "capture/myqgraphicsview.h"
 #include "capture/textitem.h"
 #include "core/settings.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QClipboard>
@@ -43,8 +44,7 @@ class TestTextTool : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<QWidget> m_pattern;
     std::unique_ptr<CaptureForm> m_form;
     QGraphicsScene *m_scene = nullptr;
@@ -72,9 +72,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         TestSupport::clearActiveWindow();
         m_pattern = TestSupport::showPattern(QRect(0, 0, 640, 480));
         TestSupport::clearActiveWindow();
@@ -85,8 +83,7 @@ private Q_SLOTS:
     {
         m_form.reset();
         m_pattern.reset();
-        m_owner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     // A left press makes a label anywhere but on another label; other buttons make nothing.

@@ -1,5 +1,6 @@
 #include "core/serviceurl.h"
 #include "core/settings.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -14,25 +15,34 @@ class TestSettings : public QObject {
     Q_OBJECT
 
 private:
-    // A store on a private home; pre-writes raw lines into the file when given.
-    std::unique_ptr<QObject> openStore(const QByteArray &fileContent = {})
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
+
+    // Opens the store on the private home; pre-writes raw lines into the file when given.
+    void openStore(const QByteArray &fileContent = {})
     {
         if (!fileContent.isNull())
-            m_home->writeSettings(fileContent);
-        auto owner = std::make_unique<QObject>();
-        Settings::create(owner.get());
-        return owner;
+            m_settings->home().writeSettings(fileContent);
+        m_settings->open();
     }
 
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
+    // Destroys the store, which writes the file, and opens a new one on it, as a restart does.
+    void reopenStore()
+    {
+        m_settings->close();
+        m_settings->open();
+    }
 
 private Q_SLOTS:
-    void init() { m_home = std::make_unique<TestSupport::ScopedHome>(); }
-    void cleanup() { m_home.reset(); }
+    void init()
+    {
+        m_settings = std::make_unique<TestSupport::ScopedSettings>(
+            TestSupport::ScopedSettings::Opening::Later);
+    }
+    void cleanup() { m_settings.reset(); }
 
     void defaultsWithoutFile()
     {
-        auto owner = openStore();
+        openStore();
         Settings *s = Settings::instance();
         QCOMPARE(s->askBeforeSend(), false);
         QCOMPARE(s->checkUpdates(), true);
@@ -50,7 +60,7 @@ private Q_SLOTS:
         QCOMPARE(s->saveToFilePath(), QStringLiteral("choose"));
         QCOMPARE(s->saveToFileQuality(), 100);
         QCOMPARE(s->showMenuByDefault(), true);
-        QVERIFY(!QFile::exists(m_home->settingsFile()));
+        QVERIFY(!QFile::exists(m_settings->home().settingsFile()));
     }
 
     void valuesReadFromFile_data()
@@ -81,7 +91,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         QFETCH(QString, getter);
         QFETCH(QVariant, expected);
-        auto owner = openStore(line + "\n");
+        openStore(line + "\n");
         Settings *s = Settings::instance();
         QVariant actual;
         if (getter == QLatin1String("askBeforeSend"))
@@ -140,7 +150,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, uploader);
         QFETCH(QString, path);
-        auto owner = openStore(content);
+        openStore(content);
         Settings *s = Settings::instance();
         s->askBeforeSend();
         s->checkUpdates();
@@ -161,29 +171,28 @@ private Q_SLOTS:
         // Writing back over the broken file works and reads back.
         s->setSaveToFileQuality(55);
         s->flush();
-        owner.reset();
-        owner = openStore();
+        reopenStore();
         QCOMPARE(Settings::instance()->saveToFileQuality(), 55);
     }
 
     void writtenValuesSurviveARestart()
     {
-        {
-            auto owner = openStore();
-            Settings *s = Settings::instance();
-            s->setFavColor(QColor(12, 34, 56));
-            s->setAskBeforeSend(true);
-            s->setCustomServerQuality(70);
-            s->setSaveToFilePath(QStringLiteral("/tmp/shots"));
-        }
-        QVERIFY(QFileInfo(m_home->path() + QStringLiteral("/Application Data/Glimra")).isDir());
-        QVERIFY(QFile::exists(m_home->settingsFile()));
-        QFile file(m_home->settingsFile());
+        openStore();
+        Settings *s = Settings::instance();
+        s->setFavColor(QColor(12, 34, 56));
+        s->setAskBeforeSend(true);
+        s->setCustomServerQuality(70);
+        s->setSaveToFilePath(QStringLiteral("/tmp/shots"));
+        m_settings->close();
+        QVERIFY(QFileInfo(m_settings->home().path() + QStringLiteral("/Application Data/Glimra"))
+                    .isDir());
+        QVERIFY(QFile::exists(m_settings->home().settingsFile()));
+        QFile file(m_settings->home().settingsFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("AskBeforeSend=true"));
 
-        auto owner = openStore();
-        Settings *s = Settings::instance();
+        openStore();
+        s = Settings::instance();
         QCOMPARE(s->favColor(), QColor(12, 34, 56));
         QCOMPARE(s->askBeforeSend(), true);
         QCOMPARE(s->customServerQuality(), 70u);
@@ -194,16 +203,17 @@ private Q_SLOTS:
     // file keeps what was read.
     void reloadWritesOursAndTakesInHandEdits()
     {
-        QVERIFY(m_home->writeSettings("SaveToFileQuality=40\n"));
-        auto owner = openStore();
+        QVERIFY(m_settings->home().writeSettings("SaveToFileQuality=40\n"));
+        openStore();
         Settings *s = Settings::instance();
         s->reload();
         QCOMPARE(s->saveToFileQuality(), 40);
         s->setAskBeforeSend(true);
         s->reload();
-        QVERIFY(TestSupport::readFile(m_home->settingsFile()).contains("AskBeforeSend=true"));
+        QVERIFY(TestSupport::readFile(m_settings->home().settingsFile())
+                    .contains("AskBeforeSend=true"));
 
-        QVERIFY(m_home->writeSettings("SaveToFileQuality=75\nAskBeforeSend=false\n"));
+        QVERIFY(m_settings->home().writeSettings("SaveToFileQuality=75\nAskBeforeSend=false\n"));
         s->reload();
         QCOMPARE(s->saveToFileQuality(), 75);
         QCOMPARE(s->askBeforeSend(), false);
@@ -213,12 +223,12 @@ private Q_SLOTS:
 
     void createKeepsTheFirstStore()
     {
-        auto owner = openStore();
+        openStore();
         Settings *first = Settings::instance();
         QObject other;
         Settings::create(&other);
         QCOMPARE(Settings::instance(), first);
-        QCOMPARE(first->parent(), owner.get());
+        QCOMPARE(first->parent(), m_settings->owner());
     }
 
     void serviceUrlFromEnvironment()

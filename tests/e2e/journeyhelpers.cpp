@@ -120,6 +120,12 @@ QString Program::stagingDirectory() const
     return m_tmp.path() + QStringLiteral("/glimra-%1").arg(::geteuid());
 }
 
+bool Program::nothingStaged() const
+{
+    const QDir staging(stagingDirectory());
+    return !staging.exists() || staging.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
 QString Program::visibleWindowOfSize(const QSize &size) const
 {
     const QByteArray found = TestSupport::run(
@@ -195,6 +201,15 @@ bool Program::selectAndSend(const QRect &selection)
 {
     return select(selection) &&
            TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
+bool Program::capture(const QRect &selection)
+{
+    if (!startCapture()) {
+        qWarning("no overlay after the hotkey");
+        return false;
+    }
+    return selectAndSend(selection) && waitForOverlayGone();
 }
 
 bool Program::cancel()

@@ -26,12 +26,16 @@ public:
     bool isReady() const { return m_ready; }
     // The folder where uploads are staged (inside the private temporary directory).
     QString stagingDirectory() const;
+    // True when no staged file is left.
+    bool nothingStaged() const;
     // Hotkey, wait for the overlay; false when it does not appear.
     bool startCapture();
     // Drags the selection from one inclusive corner to the other.
     bool select(const QRect &selection);
     // select() and Return.
     bool selectAndSend(const QRect &selection);
+    // A whole capture: startCapture(), selectAndSend() and waitForOverlayGone().
+    bool capture(const QRect &selection);
     bool cancel();
     // True when the program shows no overlay within timeoutMs.
     bool waitForOverlayGone(int timeoutMs = 10000);

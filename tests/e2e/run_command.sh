@@ -7,12 +7,14 @@
 # server included, with exit code 0.
 set -euo pipefail
 root=$1
-work=$(mktemp -d /tmp/glimra-run-test.XXXXXX)
+. "$root/scripts/lib/common.sh"
+private_home
+work=$SESSION_DIR
 runpid=
 cleanup() {
     [ -n "$runpid" ] && kill "$runpid" 2>/dev/null
     pkill -f "$work" 2>/dev/null || true
-    rm -rf "$work"
+    stop_session
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; cat "$work/run.log" >&2 || true; exit 1; }
@@ -26,9 +28,7 @@ waitfor() {
     done
 }
 
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/shots"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$work/shots"
 
 unset DISPLAY GLIMRA_SERVICE_URL
 "$root/scripts/run" >"$work/run.log" 2>&1 &

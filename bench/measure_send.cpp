@@ -1,7 +1,8 @@
 // Measures the time from Return on a full-screen selection to the link on the clipboard, with
 // the built program uploading to the reference server on 127.0.0.1. Prints each run and the
-// median. Not a test: run it by hand (scripts/measure).
+// median. Run by scripts/bench delivery.
 #include "e2e/journeyhelpers.h"
+#include "e2e/stage.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -9,23 +10,19 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int runs = 5;
-    TestSupport::ScopedHome home;
-    TestSupport::PhpServer server;
-    QImage picture;
-    std::unique_ptr<QWidget> backdrop(Journey::showBackdrop(&picture));
+    Journey::Stage stage;
+    TestSupport::PhpServer &server = stage.server();
     Journey::writeSettings("DefaultUploader=Upload to Velmar\n");
-    Journey::Program glimra({{QStringLiteral("GLIMRA_SERVICE_URL"), server.baseUrl()}});
-    if (!server.isRunning() || !glimra.isReady()) {
+    Journey::Program glimra(stage.serviceEnvironment());
+    if (!stage.isReady() || !glimra.isReady()) {
         std::fprintf(stderr, "could not start the server or the program\n");
         return 1;
     }

@@ -2,8 +2,9 @@
 // uploaders against the reference server on 127.0.0.1, with the program's resident memory sampled
 // after each. Fails when a cycle does not deliver, when the hotkey is not armed again, when a
 // staged file or an X grab is left behind, or when memory grows by more than 5 MiB after the first
-// 20 cycles. Not part of the default tests (it takes minutes): run it with scripts/soak [cycles].
+// 20 cycles. It takes minutes, so it is no test: scripts/soak [cycles] runs it.
 #include "e2e/journeyhelpers.h"
+#include "e2e/stage.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <functional>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -82,19 +82,17 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int cycles = argc > 1 ? QByteArray(argv[1]).toInt() : 200;
-    TestSupport::ScopedHome home;
-    TestSupport::PhpServer server;
+    Journey::Stage stage;
+    TestSupport::PhpServer &server = stage.server();
     QTemporaryDir shots;
-    QImage picture;
-    std::unique_ptr<QWidget> backdrop(Journey::showBackdrop(&picture));
     const auto settingsFor = [&](int cycle) {
         Journey::writeSettings(QByteArray("DefaultUploader=") + kUploaders[cycle % 3] +
                                "\nSaveToFilePath=" + shots.path().toUtf8() +
                                "\nCustomServerUrl=" + server.baseUrl().toUtf8() + "/glimra/\n");
     };
     settingsFor(0);
-    Journey::Program glimra({{QStringLiteral("GLIMRA_SERVICE_URL"), server.baseUrl()}});
-    if (!server.isRunning() || !glimra.isReady())
+    Journey::Program glimra(stage.serviceEnvironment());
+    if (!stage.isReady() || !glimra.isReady())
         return fail(0, "could not start the server or the program");
 
     qint64 warm = 0;

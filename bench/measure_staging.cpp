@@ -1,6 +1,6 @@
 // Measures how long staging a 3840 x 2160 capture takes, next to the plain encodes of the same
 // image and to choosing the format through the toolkit's dithering 8-bit conversion. Prints
-// medians in milliseconds. Not a test: run it by hand (scripts/measure).
+// medians in milliseconds. Run by scripts/bench delivery.
 #include "delivery/imagesaver.h"
 
 #include <QDir>

@@ -1,11 +1,12 @@
 // Times the capture overlay on the current display: construction (grab and dimming included) to
 // the first painted frame, and Send() for a selection of the whole desktop and of a window-sized
-// rectangle. Not a test; scripts/bench-capture runs it on Xvfb screens of several sizes.
+// rectangle. scripts/bench capture runs it on Xvfb screens of several sizes.
 
 #include "capture/captureform.h"
 #include "capture/myqgraphicsview.h"
 #include "core/settings.h"
 #include "platform/screengrabber.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -83,9 +84,7 @@ Run runOnce(const QRect &selection)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    TestSupport::ScopedHome home;
-    QObject owner;
-    Settings::create(&owner);
+    TestSupport::ScopedSettings settings;
     Settings::instance()->setShowMenuByDefault(false);
     TestSupport::clearActiveWindow();
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();

@@ -1,50 +1,36 @@
-#!/usr/bin/env python3
-"""Start-up figures of the built program on the current X display.
+"""Start-up figures of scripts/bench startup: the built program on the current X display.
 
 Time from launch to the hotkey being grabbed: the program runs under strace, and the first X
 GrabKey request it writes (opcode 33, owner-events 1, length 4) marks the moment; strace's own
 overhead makes this an upper bound. Resident memory is read from /proc one second after a launch
-without strace. Prints medians over N runs (default 5).
+without strace. Each launch has a home of its own (in TMPDIR). Prints medians over N runs.
 
-usage: scripts/measure-startup [BINARY] [RUNS]
+usage: benchstartup.py BINARY RUNS
 """
 import os
 import re
-import signal
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
+
+from benchtable import memory_kib, running, write_settings
 
 GRAB_KEY = re.compile(r'\\x21\\x01\\x04\\x00')
 
 
 def private_home():
     home = tempfile.mkdtemp(prefix="glimra-measure.")
-    os.makedirs(f"{home}/Application Data/Glimra")
-    with open(f"{home}/Application Data/Glimra/glimra.ini", "w") as ini:
-        ini.write("[General]\nCheckUpdates=false\n")
+    write_settings(home, [])
     return dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home)
-
-
-def stop(process):
-    os.killpg(process.pid, signal.SIGTERM)
-    try:
-        process.wait(5)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
 
 
 def time_to_grab(binary):
     env = private_home()
     log = os.path.join(env["HOME"], "strace.log")
-    process = subprocess.Popen(["strace", "-f", "-ttt", "-xx", "-s", "65536", "-o", log,
-                                "-e", "trace=execve,writev,sendmsg,write", binary], env=env,
-                               start_new_session=True)
-    time.sleep(2.0)
-    stop(process)
+    with running(["strace", "-f", "-ttt", "-xx", "-s", "65536", "-o", log,
+                  "-e", "trace=execve,writev,sendmsg,write", binary], env):
+        time.sleep(2.0)
     start = None
     with open(log, errors="replace") as lines:
         for line in lines:
@@ -57,17 +43,15 @@ def time_to_grab(binary):
 
 
 def resident_mib(binary):
-    process = subprocess.Popen([binary], env=private_home(), start_new_session=True)
-    time.sleep(1.0)
-    with open(f"/proc/{process.pid}/status") as status:
-        rss = next(int(l.split()[1]) for l in status if l.startswith("VmRSS:"))
-    stop(process)
-    return rss / 1024.0
+    with running([binary], private_home()) as process:
+        time.sleep(1.0)
+        return memory_kib(process.pid, "VmRSS") / 1024.0
 
 
 def main():
-    binary = sys.argv[1] if len(sys.argv) > 1 else "build-run/glimra"
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    binary, runs = sys.argv[1], int(sys.argv[2])
     grabs = [time_to_grab(binary) for _ in range(runs)]
     memory = [resident_mib(binary) for _ in range(runs)]
     print(f"launch to hotkey grabbed (under strace): median {statistics.median(grabs):.1f} ms, "
