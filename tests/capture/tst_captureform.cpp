@@ -362,6 +362,20 @@ private Q_SLOTS:
         QVERIFY(s->items().contains(selectTool(*form)->highlightedArea()));
     }
 
+    // A number that names no tool keeps the current one, with its cursor and mouse handling.
+    void unknownModeKeepsTheTool()
+    {
+        auto form = openForm();
+        form->setTool(int(ToolMode::Text));
+        ToolBase *text = form->currentTool();
+        for (int mode : {2, 6, -1}) {
+            form->setTool(mode);
+            QCOMPARE(form->currentTool(), text);
+            QVERIFY(view(*form)->forwardToScene);
+            QCOMPARE(view(*form)->cursor().shape(), Qt::IBeamCursor);
+        }
+    }
+
     // Undo takes back drawn items newest first, and never the selection; both redo keys bring
     // them back; a move with the pointer tool is a step too.
     void undoAndRedoKeys_data()
