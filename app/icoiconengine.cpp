@@ -20,13 +20,13 @@ QSize fitted(QSize size, const QSize &bounds)
 } // namespace
 
 IcoIconEngine::IcoIconEngine(const QString &fileName)
-    : fileName(fileName)
+    : m_fileName(fileName)
 {
     // Naming the format spares loading every image plugin to ask which one reads the file.
     QImageReader reader(fileName, "ico");
     for (int i = 0, count = reader.imageCount(); i < count && reader.jumpToImage(i); ++i)
-        sizes.append(reader.size());
-    decoded.resize(sizes.size());
+        m_sizes.append(reader.size());
+    m_decoded.resize(m_sizes.size());
 }
 
 void IcoIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
@@ -40,7 +40,7 @@ void IcoIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode
 QSize IcoIconEngine::actualSize(const QSize &size, QIcon::Mode, QIcon::State)
 {
     const int best = bestImage(size);
-    return best < 0 ? QSize() : fitted(sizes.at(best), size);
+    return best < 0 ? QSize() : fitted(m_sizes.at(best), size);
 }
 
 QPixmap IcoIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State)
@@ -65,22 +65,22 @@ QPixmap IcoIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State)
 QList<QSize> IcoIconEngine::availableSizes(QIcon::Mode mode, QIcon::State state)
 {
     // Like a QIcon read from a file: its images are the normal, off ones.
-    return mode == QIcon::Normal && state == QIcon::Off ? sizes : QList<QSize>();
+    return mode == QIcon::Normal && state == QIcon::Off ? m_sizes : QList<QSize>();
 }
 
 QString IcoIconEngine::key() const { return QStringLiteral("IcoIconEngine"); }
 
 QIconEngine *IcoIconEngine::clone() const { return new IcoIconEngine(*this); }
 
-bool IcoIconEngine::isNull() { return sizes.isEmpty(); }
+bool IcoIconEngine::isNull() { return m_sizes.isEmpty(); }
 
 int IcoIconEngine::bestImage(const QSize &size) const
 {
     const int wanted = area(size);
-    int best = sizes.isEmpty() ? -1 : 0;
-    for (int i = 1; i < sizes.size(); ++i) {
-        const int candidate = area(sizes.at(i));
-        const int current = area(sizes.at(best));
+    int best = m_sizes.isEmpty() ? -1 : 0;
+    for (int i = 1; i < m_sizes.size(); ++i) {
+        const int candidate = area(m_sizes.at(i));
+        const int current = area(m_sizes.at(best));
         const bool bothLargeEnough = qMin(candidate, current) >= wanted;
         if (bothLargeEnough ? candidate <= current : candidate >= current)
             best = i;
@@ -90,10 +90,10 @@ int IcoIconEngine::bestImage(const QSize &size) const
 
 QPixmap IcoIconEngine::image(int index)
 {
-    if (decoded.at(index).isNull()) {
-        QImageReader reader(fileName, "ico");
+    if (m_decoded.at(index).isNull()) {
+        QImageReader reader(m_fileName, "ico");
         if (reader.jumpToImage(index))
-            decoded[index] = QPixmap::fromImage(reader.read());
+            m_decoded[index] = QPixmap::fromImage(reader.read());
     }
-    return decoded.at(index);
+    return m_decoded.at(index);
 }

@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QString>
 
-// An icon from a Windows .ico file with several sizes that decodes only the images it is asked
+// An icon from a Windows .ico file with several m_sizes that decodes only the images it is asked
 // for. QIcon(fileName) decodes every size up front, and for a resource name without a suffix
 // reads the MIME database and tries each image plugin first: over a megabyte that an idle tray
 // program keeps for one 24-pixel picture. Sizes are chosen as Qt's own icons choose them: the
@@ -29,7 +29,7 @@ private:
     int bestImage(const QSize &size) const;
     QPixmap image(int index);
 
-    QString fileName;
-    QList<QSize> sizes;     // of the file's images, in file order
-    QList<QPixmap> decoded; // the same images, each null until first asked for
+    QString m_fileName;
+    QList<QSize> m_sizes;     // of the file's images, in file order
+    QList<QPixmap> m_decoded; // the same images, each null until first asked for
 };

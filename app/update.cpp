@@ -8,25 +8,27 @@
 #include <QUrl>
 
 Update::Update(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     Downloader downloader(this);
     if (downloader.get(versionFileUrl()))
         offerUpgrade(downloader.text());
 }
 
-QString Update::ownVersion() {
+QString Update::ownVersion()
+{
     return QStringLiteral(GLIMRA_VERSION); // the project version the build was made from
 }
 
-QString Update::versionFileUrl() {
+QString Update::versionFileUrl()
+{
     return serviceBaseUrl() + QStringLiteral("/glimra/version.txt");
 }
 
-QString Update::downloadPageUrl() {
-    return serviceBaseUrl() + QStringLiteral("/glimra/");
-}
+QString Update::downloadPageUrl() { return serviceBaseUrl() + QStringLiteral("/glimra/"); }
 
-void Update::offerUpgrade(const QString &version) {
+void Update::offerUpgrade(const QString &version)
+{
     if (version == ownVersion())
         return;
     QMessageBox box(QMessageBox::Information, QStringLiteral("Glimra 2"),

@@ -23,7 +23,7 @@ void showDeliveryProgress(const QString &text)
 
 Notifier::Notifier(QWidget *parent)
     : QDialog(parent)
-    , closeTimer(new QTimer(this))
+    , m_closeTimer(new QTimer(this))
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowStaysOnTopHint);
@@ -56,8 +56,8 @@ Notifier::Notifier(QWidget *parent)
     messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->show();
 
-    closeTimer->setSingleShot(true);
-    connect(closeTimer, &QTimer::timeout, this, &Notifier::exit);
+    m_closeTimer->setSingleShot(true);
+    connect(m_closeTimer, &QTimer::timeout, this, &Notifier::exit);
     hide();
 }
 
@@ -72,13 +72,13 @@ void Notifier::setMessage(const QString &text)
 void Notifier::setText(const QString &text)
 {
     // A delivery that is still reporting must not vanish under an earlier cycle's close.
-    closeTimer->stop();
+    m_closeTimer->stop();
     messageLabel->setText(text);
 }
 
 QString Notifier::message() const { return messageLabel->text(); }
 
-void Notifier::closeDelayed() { closeTimer->start(delay); }
+void Notifier::closeDelayed() { m_closeTimer->start(delay); }
 
 void Notifier::mousePressEvent(QMouseEvent *) { hide(); }
 

@@ -36,7 +36,7 @@ private:
     QLabel *messageLabel;
     QLabel *bottomBand;
     int delay = 2000;
-    QTimer *closeTimer;
+    QTimer *m_closeTimer;
 };
 
 // The process-wide popup, owned by the main window and built on first use; null before the main

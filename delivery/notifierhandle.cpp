@@ -6,35 +6,35 @@
 
 void NotifierHandle::createOnFirstUse(QWidget *newOwner)
 {
-    if (notifier || owner || !newOwner)
+    if (m_notifier || m_owner || !newOwner)
         return;
-    owner = newOwner;
+    m_owner = newOwner;
     // A widget says destroyed() before it deletes its children, so nothing torn down with the
     // owner can build a popup under it.
     QObject::connect(newOwner, &QObject::destroyed, [this, newOwner] {
-        if (owner == newOwner)
-            owner = nullptr;
+        if (m_owner == newOwner)
+            m_owner = nullptr;
     });
 }
 
 NotifierHandle &NotifierHandle::operator=(Notifier *newNotifier)
 {
-    notifier = newNotifier;
-    owner = nullptr;
+    m_notifier = newNotifier;
+    m_owner = nullptr;
     return *this;
 }
 
 void NotifierHandle::forget(const Notifier *gone)
 {
-    if (notifier == gone)
-        notifier = nullptr;
+    if (m_notifier == gone)
+        m_notifier = nullptr;
 }
 
 Notifier *NotifierHandle::get() const
 {
-    if (!notifier && owner) {
-        notifier = new Notifier(owner);
-        owner = nullptr;
+    if (!m_notifier && m_owner) {
+        m_notifier = new Notifier(m_owner);
+        m_owner = nullptr;
     }
-    return notifier;
+    return m_notifier;
 }

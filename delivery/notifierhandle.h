@@ -22,10 +22,10 @@ public:
     operator Notifier *() const { return get(); }
     Notifier *operator->() const { return get(); }
     // True when the popup exists; never builds it.
-    bool isBuilt() const { return notifier != nullptr; }
+    bool isBuilt() const { return m_notifier != nullptr; }
 
 private:
     // Building on first use is a cache fill, allowed through a const handle.
-    mutable Notifier *notifier = nullptr;
-    mutable QWidget *owner = nullptr;
+    mutable Notifier *m_notifier = nullptr;
+    mutable QWidget *m_owner = nullptr;
 };

@@ -77,7 +77,8 @@ private:
         context.scene = &m_scene;
         context.menu = m_menu.get();
         context.history = m_history.get();
-        return arrow ? new ArrowTool(m_settings->owner(), context) : new LineTool(m_settings->owner(), context);
+        return arrow ? new ArrowTool(m_settings->owner(), context)
+                     : new LineTool(m_settings->owner(), context);
     }
 
     void setLineSize(int size)
@@ -93,10 +94,11 @@ private Q_SLOTS:
         m_menu = std::make_unique<DrawingMenu>(nullptr);
         m_scene.clear();
         // Tools made here tell each other of items leaving the scene, as the form's tools do.
-        m_history = std::make_unique<DrawingHistory>([owner = m_settings->owner()](QGraphicsItem *item) {
-            for (ToolBase *tool : owner->findChildren<ToolBase *>())
-                tool->forgetItem(item);
-        });
+        m_history =
+            std::make_unique<DrawingHistory>([owner = m_settings->owner()](QGraphicsItem *item) {
+                for (ToolBase *tool : owner->findChildren<ToolBase *>())
+                    tool->forgetItem(item);
+            });
         m_history->setScene(&m_scene);
     }
 

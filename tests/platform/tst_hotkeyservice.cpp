@@ -27,7 +27,8 @@ public:
 // Another X client, to hold grabs that compete with ours.
 class OtherClient {
 public:
-    OtherClient() : m_conn(xcb_connect(nullptr, nullptr))
+    OtherClient()
+        : m_conn(xcb_connect(nullptr, nullptr))
     {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
     }
@@ -105,8 +106,8 @@ private Q_SLOTS:
     {
         Receiver first;
         Receiver second;
-        QVERIFY(RegisterHotKey(first.winId(), 0, MOD_CONTROL, 0x41));  // Ctrl+A
-        QVERIFY(RegisterHotKey(second.winId(), 0, MOD_CONTROL, 0x42)); // Ctrl+B
+        QVERIFY(RegisterHotKey(first.winId(), 0, MOD_CONTROL, 0x41));   // Ctrl+A
+        QVERIFY(RegisterHotKey(second.winId(), 0, MOD_CONTROL, 0x42));  // Ctrl+B
         QVERIFY(!RegisterHotKey(second.winId(), 1, MOD_CONTROL, 0x41)); // taken by first
         press(QStringLiteral("ctrl+b"));
         QTRY_COMPARE(second.ids, QList<int>{0});
