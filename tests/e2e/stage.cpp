@@ -16,14 +16,13 @@ Stage::~Stage() = default;
 
 bool Stage::isReady() const { return m_server.isRunning() && m_backdrop->isVisible(); }
 
-void Stage::reset(const QString &clipboards)
+void Stage::reset()
 {
     // The old home puts the environment back before the new one takes it.
     m_home.reset();
     m_home = std::make_unique<TestSupport::ScopedHome>();
     m_server.setReply({});
     m_server.clearRequests();
-    setClipboards(clipboards);
 }
 
 QList<QPair<QString, QString>>

@@ -22,9 +22,8 @@ public:
 
     // True once the server runs and the backdrop is on the screen.
     bool isReady() const;
-    // A fresh private home, the server back to normal service with no requests recorded, and
-    // both clipboards holding text.
-    void reset(const QString &clipboards);
+    // A fresh private home, and the server back to normal service with no requests recorded.
+    void reset();
 
     TestSupport::PhpServer &server() { return m_server; }
     const TestSupport::ScopedHome &home() const { return *m_home; }

@@ -124,7 +124,11 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_stage.isReady()); }
-    void init() { m_stage.reset(kBefore); }
+    void init()
+    {
+        m_stage.reset();
+        Journey::setClipboards(kBefore);
+    }
 
     // A representative few of the broken files (the rest are read in-process by tst_settings):
     // each starts, captures and delivers or says why not, and the hotkey works again afterwards.

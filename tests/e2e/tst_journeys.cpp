@@ -43,7 +43,11 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_stage.isReady()); }
-    void init() { m_stage.reset(kBefore); }
+    void init()
+    {
+        m_stage.reset();
+        Journey::setClipboards(kBefore);
+    }
 
     void saveToFileNumbersEachCapture()
     {

@@ -1,11 +1,11 @@
 #include "e2e/journeyhelpers.h"
+#include "e2e/stage.h"
 #include "support/testsupport.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
-#include <QWidget>
 
 #include <memory>
 
@@ -79,9 +79,7 @@ class TestOverlayJourneys : public QObject {
     Q_OBJECT
 
 private:
-    QImage m_picture;
-    std::unique_ptr<QWidget> m_backdrop;
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
+    Journey::Stage m_stage;
     std::unique_ptr<QTemporaryDir> m_shots;
 
     QString shot(int number) const
@@ -102,28 +100,24 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_backdrop.reset(Journey::showBackdrop(&m_picture)); }
+    void initTestCase() { QVERIFY(m_stage.isReady()); }
 
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
+        m_stage.reset();
         m_shots = std::make_unique<QTemporaryDir>();
         Journey::writeSettings(
             "DefaultUploader=Save to file\nSaveToFilePath=" + m_shots->path().toUtf8() + "\n");
     }
 
-    void cleanup()
-    {
-        m_shots.reset();
-        m_home.reset();
-    }
+    void cleanup() { m_shots.reset(); }
 
     // Each capture starts with an empty history: the keys act on this capture's drawing only.
     void undoAndRedoChangeWhatIsSent()
     {
         Program glimra;
         QVERIFY(glimra.isReady());
-        const QImage untouched = m_picture.copy(kSelection);
+        const QImage untouched = m_stage.picture().copy(kSelection);
         QVERIFY(captureDrawn(glimra, {}, 1));
         const QImage drawn = saved(shot(1));
         QCOMPARE(drawn.size(), kSelection.size());
@@ -195,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(keys(QStringLiteral("Return")));
         QVERIFY(glimra.waitForOverlayGone());
         QVERIFY(waitForPopup(QStringLiteral("Saved to ") + shot(1)));
-        QCOMPARE(saved(shot(1)), m_picture.copy(selection));
+        QCOMPARE(saved(shot(1)), m_stage.picture().copy(selection));
     }
 };
 
