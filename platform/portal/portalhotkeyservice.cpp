@@ -174,10 +174,12 @@ void PortalHotkeyService::createSession(const QMap<QString, QString> &binding)
     PortalRequest::start(
         QDBusConnection::sessionBus(), kInterface, QStringLiteral("CreateSession"), {}, options,
         kPortalAnswerMs,
-        [this, binding](uint code, const QVariantMap &results, const QString &error) {
+        [this, binding](uint code, const QVariantMap &results, PortalRequest::Trouble,
+                        const QString &detail) {
             m_session = objectPath(results.value(QStringLiteral("session_handle")));
             if (code != 0 || m_session.isEmpty()) {
-                giveUp(QStringLiteral("no shortcut session (%1)").arg(error.isEmpty() ? QString::number(code) : error));
+                giveUp(QStringLiteral("no shortcut session (%1)")
+                           .arg(detail.isEmpty() ? QString::number(code) : detail));
                 return;
             }
             QDBusConnection::sessionBus().connect(PortalRequest::kService, m_session,
@@ -203,10 +205,11 @@ void PortalHotkeyService::bind(const QMap<QString, QString> &binding)
     // The desktop may ask the user to confirm: no time limit on the answer.
     PortalRequest::start(QDBusConnection::sessionBus(), kInterface, QStringLiteral("BindShortcuts"),
                          arguments, {}, 0,
-                         [this, binding](uint code, const QVariantMap &, const QString &error) {
+                         [this, binding](uint code, const QVariantMap &, PortalRequest::Trouble,
+                                         const QString &detail) {
                              if (code != 0) {
                                  giveUp(QStringLiteral("the shortcut was not bound (%1)")
-                                            .arg(error.isEmpty() ? QString::number(code) : error));
+                                            .arg(detail.isEmpty() ? QString::number(code) : detail));
                                  return;
                              }
                              m_bound = binding;

@@ -7,7 +7,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
                 libx11-dev libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-image0-dev
                 libxkbcommon-dev)
 RUN_PACKAGES=(qt6-qpa-plugins xvfb trayer x11-utils x11-xkb-utils xauth fonts-dejavu-core)
-TEST_PACKAGES=(xdotool xclip php-cli libglib2.0-bin x11-xserver-utils openbox)
+TEST_PACKAGES=(xdotool xclip php-cli libglib2.0-bin x11-xserver-utils openbox dbus-daemon
+               xdg-desktop-portal python3-dbus python3-gi)
 
 say() { printf '%s\n' "$*" >&2; }
 
