@@ -5,6 +5,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -65,8 +66,7 @@ PortalHotkeyService::PortalHotkeyService()
         return;
     // QtDBus delivers signals only to slots named by their signature.
     bus.connect(PortalRequest::kService, PortalRequest::kPath, kInterface,
-                QStringLiteral("Activated"), this,
-                SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                QStringLiteral("Activated"), this, SLOT(activated(QDBusMessage)));
     auto *watcher = new QDBusServiceWatcher(PortalRequest::kService, bus,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -246,11 +246,13 @@ void PortalHotkeyService::portalRestarted(const QString &owner)
         update();
 }
 
-void PortalHotkeyService::activated(const QDBusObjectPath &session, const QString &shortcut,
-                                    qulonglong, const QVariantMap &)
+// Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options)
+void PortalHotkeyService::activated(const QDBusMessage &message)
 {
-    if (session.path() != m_session)
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || objectPath(arguments.at(0)) != m_session)
         return;
+    const QString shortcut = arguments.at(1).toString();
     for (const Registration &registration : std::as_const(m_registrations)) {
         if (!registration.trigger.isEmpty() && shortcutId(registration.id) == shortcut)
             post(registration.widget, registration.window, registration.id);
