@@ -44,12 +44,10 @@ MainForm::MainForm(QWidget *parent)
     });
     RegisterHotkey(); // winId() creates the hidden native window the hotkey belongs to
     m_commands = CaptureCommand::listen(this);
-    connect(m_commands, &InstanceChannel::requested, this,
-            [this](const QByteArray &request) {
-                if (CaptureCommand::isCaptureRequest(request))
-                    QMetaObject::invokeMethod(this, &MainForm::captureOnRequest,
-                                              Qt::QueuedConnection);
-            });
+    connect(m_commands, &InstanceChannel::requested, this, [this](const QByteArray &request) {
+        if (CaptureCommand::isCaptureRequest(request))
+            QMetaObject::invokeMethod(this, &MainForm::captureOnRequest, Qt::QueuedConnection);
+    });
     if (Settings::instance()->checkUpdates())
         delete new Update(this); // the whole check runs in the constructor
 }
@@ -112,7 +110,7 @@ void MainForm::tellNoHotkey()
     if (!popup)
         return;
     popup->show();
-    popup->setText(QStringLiteral("No hotkey: bind glimra --capture"));
+    popup->setText(QStringLiteral("Bind a key to glimra --capture"));
     popup->closeDelayed();
 }
 

@@ -69,10 +69,9 @@ PortalHotkeyService::PortalHotkeyService()
                 QStringLiteral("Activated"), this, SLOT(activated(QDBusMessage)));
     auto *watcher = new QDBusServiceWatcher(PortalRequest::kService, bus,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString &, const QString &, const QString &owner) {
-                portalRestarted(owner);
-            });
+    connect(
+        watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString &, const QString &, const QString &owner) { portalRestarted(owner); });
 }
 
 QString PortalHotkeyService::shortcutId(int id)
@@ -170,7 +169,8 @@ void PortalHotkeyService::checkPortal()
 void PortalHotkeyService::createSession(const QMap<QString, QString> &binding)
 {
     m_state = State::Asking;
-    const QVariantMap options = {{QStringLiteral("session_handle_token"), PortalRequest::newToken()}};
+    const QVariantMap options = {
+        {QStringLiteral("session_handle_token"), PortalRequest::newToken()}};
     PortalRequest::start(
         QDBusConnection::sessionBus(), kInterface, QStringLiteral("CreateSession"), {}, options,
         kPortalAnswerMs,
@@ -183,8 +183,8 @@ void PortalHotkeyService::createSession(const QMap<QString, QString> &binding)
                 return;
             }
             QDBusConnection::sessionBus().connect(PortalRequest::kService, m_session,
-                                                  kSessionInterface, QStringLiteral("Closed"),
-                                                  this, SLOT(sessionClosed(QVariantMap)));
+                                                  kSessionInterface, QStringLiteral("Closed"), this,
+                                                  SLOT(sessionClosed(QVariantMap)));
             bind(binding);
         });
 }
@@ -208,8 +208,9 @@ void PortalHotkeyService::bind(const QMap<QString, QString> &binding)
                          [this, binding](uint code, const QVariantMap &, PortalRequest::Trouble,
                                          const QString &detail) {
                              if (code != 0) {
-                                 giveUp(QStringLiteral("the shortcut was not bound (%1)")
-                                            .arg(detail.isEmpty() ? QString::number(code) : detail));
+                                 giveUp(
+                                     QStringLiteral("the shortcut was not bound (%1)")
+                                         .arg(detail.isEmpty() ? QString::number(code) : detail));
                                  return;
                              }
                              m_bound = binding;

@@ -36,8 +36,8 @@ QString PortalRequest::newToken()
 PortalRequest::PortalRequest(const QDBusConnection &bus, Done done)
     : m_bus(bus)
     , m_done(std::move(done))
-    , m_portalGone(new QDBusServiceWatcher(kService, bus,
-                                           QDBusServiceWatcher::WatchForUnregistration, this))
+    , m_portalGone(
+          new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForUnregistration, this))
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
@@ -81,8 +81,8 @@ void PortalRequest::called(QDBusPendingCallWatcher *watcher)
     watcher->deleteLater();
     const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
     if (reply.isError()) {
-        finish(2, {}, Trouble::CallFailed, reply.error().name() + QStringLiteral(": ") +
-                                               reply.error().message());
+        finish(2, {}, Trouble::CallFailed,
+               reply.error().name() + QStringLiteral(": ") + reply.error().message());
         return;
     }
     // Portals older than the handle_token option answer on a path of their own choosing.

@@ -2,8 +2,8 @@
 
 #include "platform/portal/portalrequest.h"
 
-#include <QDBusConnection>
 #include <QDateTime>
+#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
@@ -11,9 +11,9 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -49,11 +49,10 @@ bool madeForRequest(const QString &path, qint64 askedAtMs)
 
 bool noPortal(const QString &detail)
 {
-    for (const char *name : {"org.freedesktop.DBus.Error.ServiceUnknown",
-                             "org.freedesktop.DBus.Error.UnknownMethod",
-                             "org.freedesktop.DBus.Error.UnknownInterface",
-                             "org.freedesktop.DBus.Error.UnknownObject",
-                             "org.freedesktop.DBus.Error.NoServer"}) {
+    for (const char *name :
+         {"org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.UnknownMethod",
+          "org.freedesktop.DBus.Error.UnknownInterface", "org.freedesktop.DBus.Error.UnknownObject",
+          "org.freedesktop.DBus.Error.NoServer"}) {
         if (detail.startsWith(QLatin1String(name)))
             return true;
     }
@@ -141,12 +140,10 @@ PortalScreenshot::PortalScreenshot(int timeoutMs)
             return;
         }
         const QVariantMap options = {{QStringLiteral("interactive"), false}};
-        PortalRequest::start(bus, kInterface, QStringLiteral("Screenshot"), {QString()}, options,
-                             kCleanUpMs,
-                             [outcome](uint code, const QVariantMap &results,
-                                       PortalRequest::Trouble trouble, const QString &text) {
-                                 outcome->answered(code, results, trouble, text);
-                             });
+        PortalRequest::start(
+            bus, kInterface, QStringLiteral("Screenshot"), {QString()}, options, kCleanUpMs,
+            [outcome](uint code, const QVariantMap &results, PortalRequest::Trouble trouble,
+                      const QString &text) { outcome->answered(code, results, trouble, text); });
     });
 }
 

@@ -16,10 +16,10 @@ class PortalScreenshot {
 public:
     enum class Failure {
         None,
-        NoPortal, // the session bus has no Screenshot portal
-        Refused,  // the portal or the user said no
-        Late,     // no answer within the time-out
-        Gone,     // the portal went away mid-request
+        NoPortal,   // the session bus has no Screenshot portal
+        Refused,    // the portal or the user said no
+        Late,       // no answer within the time-out
+        Gone,       // the portal went away mid-request
         Unreadable, // the file it named could not be read
     };
 

@@ -79,15 +79,16 @@ bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
     return ready > 0 && (entry.revents & events);
 }
 
-InstanceChannel::Delivery exchange(int fd, const QByteArray &request, const QDeadlineTimer &deadline)
+InstanceChannel::Delivery exchange(int fd, const QByteArray &request,
+                                   const QDeadlineTimer &deadline)
 {
     const QByteArray line = request + '\n';
     qsizetype written = 0;
     while (written < line.size()) {
         if (!waitFor(fd, POLLOUT, deadline))
             return InstanceChannel::Delivery::NoAnswer;
-        const ssize_t n = ::send(fd, line.constData() + written, size_t(line.size() - written),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, line.constData() + written, size_t(line.size() - written), MSG_NOSIGNAL);
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return InstanceChannel::Delivery::NoAnswer;
         written += qMax<ssize_t>(n, 0);

@@ -12,7 +12,7 @@ using Journey::Program;
 
 namespace {
 
-const QString kNoHotkey = QStringLiteral("No hotkey: bind glimra --capture");
+const QString kNoHotkey = QStringLiteral("Bind a key to glimra --capture");
 
 QString boundTrigger(const PortalBus &bus, int binding)
 {

@@ -22,9 +22,8 @@ constexpr mode_t kOwnerOnly = 0700;
 // send() blocks until the listener answers, and the listener answers from this thread's event loop.
 InstanceChannel::Delivery sendWhileServing(const QByteArray &request, int timeoutMs = 3000)
 {
-    auto result = std::async(std::launch::async, [&] {
-        return InstanceChannel::send(kName, request, timeoutMs);
-    });
+    auto result = std::async(std::launch::async,
+                             [&] { return InstanceChannel::send(kName, request, timeoutMs); });
     while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return result.get();

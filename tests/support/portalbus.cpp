@@ -41,16 +41,17 @@ bool PortalBus::start(bool withShortcuts)
 {
     const QString socket = m_dir.filePath(QStringLiteral("bus"));
     m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--config-file=") + kPortalSource + QStringLiteral("/session-bus.conf"),
-                 QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                 QStringLiteral("--address=unix:path=") + socket});
+    m_bus.start(
+        QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--config-file=") + kPortalSource + QStringLiteral("/session-bus.conf"),
+         QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+         QStringLiteral("--address=unix:path=") + socket});
     if (!m_bus.waitForReadyRead(5000))
         return false;
     m_bus.readAll();
 
+    QDir().mkpath(m_dir.filePath(QStringLiteral("portals")));
     if (withShortcuts) {
-        QDir().mkpath(m_dir.filePath(QStringLiteral("portals")));
         QFile::copy(kPortalSource + QStringLiteral("/glimratest.portal"),
                     m_dir.filePath(QStringLiteral("portals/glimratest.portal")));
         QProcessEnvironment env = environmentFor(address());
@@ -67,8 +68,15 @@ bool PortalBus::start(bool withShortcuts)
     return m_ready;
 }
 
+// Named after the address: a connection's name outlives the bus it was made for.
+QDBusConnection PortalBus::connection() const
+{
+    return QDBusConnection::connectToBus(address(), address());
+}
+
 PortalBus::~PortalBus()
 {
+    QDBusConnection::disconnectFromBus(address());
     stop(m_portal);
     stop(m_backend);
     stop(m_bus);
@@ -87,7 +95,7 @@ bool PortalBus::startPortal()
     m_portal.setProcessEnvironment(env);
     m_portal.setProcessChannelMode(QProcess::ForwardedChannels);
     m_portal.start(QStringLiteral("/usr/libexec/xdg-desktop-portal"), {});
-    QDBusConnection bus = QDBusConnection::connectToBus(address(), QStringLiteral("portalbus"));
+    QDBusConnection bus = connection();
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && m_portal.state() != QProcess::NotRunning) {
         if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")))
@@ -105,7 +113,7 @@ QDBusMessage PortalBus::control(const QString &method, const QVariantList &argum
         QStringLiteral("org.freedesktop.impl.portal.desktop.glimratest"),
         QStringLiteral("/org/glimra/test"), QStringLiteral("org.glimra.Test"), method);
     call.setArguments(arguments);
-    return QDBusConnection::connectToBus(address(), QStringLiteral("portalbus")).call(call);
+    return connection().call(call);
 }
 
 bool PortalBus::press(const QString &shortcutId) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QJsonArray>
 #include <QProcess>
@@ -8,7 +9,8 @@
 
 // A private session bus with the real xdg-desktop-portal frontend on it and, behind the frontend,
 // our test backend (tests/portal/fakeportal.py): GlobalShortcuts that binds what it is asked and
-// "presses" a bound shortcut on request, and Screenshot that answers as told. Nothing on the bus starts on demand.
+// "presses" a bound shortcut on request, and Screenshot that answers as told. Nothing on the bus
+// starts on demand.
 class PortalBus {
 public:
     PortalBus();
@@ -41,6 +43,7 @@ public:
     bool startPortal();
 
 private:
+    QDBusConnection connection() const;
     QDBusMessage control(const QString &method, const QVariantList &arguments = {}) const;
 
     QTemporaryDir m_dir;
