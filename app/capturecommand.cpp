@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -27,15 +26,6 @@ constexpr int kAnswerMs = 5000;
 } // namespace
 
 namespace CaptureCommand {
-
-bool inArguments(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--capture") == 0)
-            return true;
-    }
-    return false;
-}
 
 InstanceChannel *listen(QObject *parent) { return new InstanceChannel(kChannel, parent); }
 

@@ -10,9 +10,6 @@ class QObject;
 // it is up.
 namespace CaptureCommand {
 
-// True when the command line asks for a capture.
-bool inArguments(int argc, char **argv);
-
 // In the running copy: the listening end, whose requested() signal carries the word "capture".
 InstanceChannel *listen(QObject *parent);
 bool isCaptureRequest(const QByteArray &request);

@@ -1,11 +1,13 @@
 #include "app/downloader.h"
 
-#include <QEventLoop>
+#include "delivery/blockinghttp.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -15,28 +17,23 @@ constexpr int kTimeoutMs = 10 * 1000;
 } // namespace
 
 Downloader::Downloader(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{
+}
 
-bool Downloader::get(const QString &url) {
+bool Downloader::get(const QString &url)
+{
     auto *manager = new QNetworkAccessManager(this);
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = manager->get(request);
-
-    QEventLoop loop;
-    connect(manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kTimeoutMs, reply, &QNetworkReply::abort);
-    if (!reply->isFinished())
-        loop.exec();
+    QNetworkReply *reply = BlockingHttp::get(manager, QNetworkRequest(QUrl(url)), kTimeoutMs);
+    BlockingHttp::wait(reply);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200 || !reply->isReadable())
+    std::optional<QByteArray> body = BlockingHttp::acceptedBody(reply);
+    if (!body || status != 200)
         return false;
-    QByteArray body = reply->readAll();
-    const qsizetype zero = body.indexOf('\0');
+    const qsizetype zero = body->indexOf('\0');
     if (zero >= 0)
-        body.truncate(zero);
-    m_text = QString::fromUtf8(body);
+        body->truncate(zero);
+    m_text = QString::fromUtf8(*body);
     return true;
 }

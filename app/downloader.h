@@ -10,8 +10,9 @@ class Downloader : public QObject {
 public:
     explicit Downloader(QObject *parent);
 
-    // True when the server answered 200 with a body, which becomes text(). Redirects are not
-    // followed; a reply that has not finished within ten seconds counts as a failure.
+    // True when the server answered 200 with a whole body of at most 64 KiB, which becomes text()
+    // up to its first zero byte. Redirects are not followed; a reply that has not finished within
+    // ten seconds counts as a failure.
     bool get(const QString &url);
     QString text() const { return m_text; }
 

@@ -1,5 +1,7 @@
 #include "app/capturecommand.h"
 #include "app/checksingleinstance.h"
+#include "app/commandline.h"
+#include "app/displayfailureguard.h"
 #include "app/mainform.h"
 #include "platform/quitsignals.h"
 
@@ -9,11 +11,16 @@
 
 int main(int argc, char **argv)
 {
-    const bool capture = CaptureCommand::inArguments(argc, argv);
+    const CommandLine commandLine(CommandLine::fromArgv(argc, argv));
+    if (!commandLine.startsProgram())
+        return commandLine.exitCode();
+    const bool capture = commandLine.capture();
     if (capture && CaptureCommand::sendToRunningCopy())
         return 0; // the running copy captures; this start needs no display of its own
     Q_INIT_RESOURCE(glimra2);
+    DisplayFailureGuard noDisplay;
     QApplication app(argc, argv);
+    noDisplay.release();
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::processEvents();
     if (capture)

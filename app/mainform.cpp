@@ -1,11 +1,11 @@
 #include "app/mainform.h"
 
 #include "app/capturecommand.h"
-#include "app/settings.h"
-#include "app/trace.h"
 #include "app/trayicon.h"
 #include "app/update.h"
 #include "capture/captureform.h"
+#include "core/settings.h"
+#include "core/trace.h"
 #include "delivery/createuploader.h"
 #include "delivery/iuploader.h"
 #include "delivery/notifier.h"
@@ -82,10 +82,13 @@ void MainForm::runCaptureCycle()
     CaptureForm *form = overlay();
     form->exec();
     const bool accepted = form->sendAccepted;
+    const bool copied = form->copyAccepted;
     const QPixmap image = form->resultPixmap;
     form->clear();
     m_overlayRelease.start();
-    if (accepted && confirmSend())
+    if (copied)
+        reportCopied();
+    else if (accepted && confirmSend())
         deliver(image);
     RegisterHotkey();
 }
@@ -131,6 +134,13 @@ void MainForm::deliver(const QPixmap &image)
     std::unique_ptr<IUploader> uploader(createUploader(Settings::instance()->defaultUploader()));
     uploader->upload(image);
     uploader.reset();
+    globalNotifier->closeDelayed();
+}
+
+void MainForm::reportCopied()
+{
+    globalNotifier->show();
+    globalNotifier->setMessage(QStringLiteral("Image copied to the clipboard"));
     globalNotifier->closeDelayed();
 }
 

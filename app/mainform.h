@@ -31,6 +31,8 @@ public:
     // A capture asked for by `glimra --capture`, run as the hotkey runs it: nothing happens while
     // the hotkey is released (a capture or the options dialog is open).
     void captureOnRequest();
+    // The popup's word that the overlay put the image on the clipboard.
+    void reportCopied();
 
 public Q_SLOTS:
     void Exit();

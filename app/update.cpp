@@ -1,7 +1,7 @@
 #include "app/update.h"
 
 #include "app/downloader.h"
-#include "app/serviceurl.h"
+#include "core/serviceurl.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>

@@ -4,8 +4,8 @@
 
 #include <QGraphicsScene>
 
-ArrowTool::ArrowTool(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu)
-    : LineTool(parent, scene, menu)
+ArrowTool::ArrowTool(QObject *parent, const CaptureContext &context)
+    : LineTool(parent, context)
 {
 }
 
@@ -13,6 +13,6 @@ QGraphicsLineItem *ArrowTool::createItem(int x, int y)
 {
     auto *arrow = new Arrow(nullptr);
     arrow->setLine(x, y, x, y);
-    m_scene->addItem(arrow);
+    m_context.scene->addItem(arrow);
     return arrow;
 }

@@ -7,7 +7,7 @@ class ArrowTool : public LineTool {
     Q_OBJECT
 
 public:
-    ArrowTool(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu);
+    ArrowTool(QObject *parent, const CaptureContext &context);
 
     QGraphicsLineItem *createItem(int x, int y) override;
 };

@@ -1,18 +1,21 @@
 #include "capture/captureform.h"
 
-#include "app/settings.h"
-#include "app/trace.h"
 #include "capture/arrowtool.h"
 #include "capture/darkenedbackground.h"
 #include "capture/drawingmenu.h"
 #include "capture/highlightedarea.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/pointertool.h"
+#include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
 #include "capture/texttool.h"
+#include "core/settings.h"
+#include "core/trace.h"
 #include "platform/screengrabber.h"
 
+#include <QClipboard>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -22,12 +25,17 @@
 
 CaptureForm::CaptureForm(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_history([this](QGraphicsItem *item) { forgetItem(item); })
 {
     addShortcut(Qt::Key_Escape, &CaptureForm::Cancel);
     addShortcut(Qt::Key_Enter, &CaptureForm::Send);
     addShortcut(Qt::Key_Return, &CaptureForm::Send);
     addShortcut(Qt::Key_Delete, &CaptureForm::Delete);
     addShortcut(Qt::Key_Tab, &CaptureForm::ToggleMenu);
+    addShortcut(Qt::CTRL | Qt::Key_C, &CaptureForm::Copy);
+    addShortcut(Qt::CTRL | Qt::Key_Z, &CaptureForm::Undo);
+    addShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &CaptureForm::Redo);
+    addShortcut(Qt::CTRL | Qt::Key_Y, &CaptureForm::Redo);
     setCursor(Qt::CrossCursor);
     createMenu();
     restart();
@@ -39,6 +47,7 @@ void CaptureForm::restart()
 {
     clear();
     sendAccepted = false;
+    copyAccepted = false;
     resultPixmap = QPixmap();
     m_desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     setGeometry(m_desktop);
@@ -50,22 +59,20 @@ void CaptureForm::restart()
     createTools();
     resetMenu();
 
+    m_firstFramePending = true;
     m_showMenuWhenShown = Settings::instance()->showMenuByDefault();
     setFocus(Qt::OtherFocusReason);
 }
 
-// Children first: the tools work on the scene, the view and the menu.
+// Children first: the tools work on the scene, the view and the menu. The history deletes the items
+// that it alone held; the scene deletes the rest.
 void CaptureForm::clear()
 {
+    m_history.clear();
     m_currentTool = nullptr;
-    for (QObject *tool : std::initializer_list<QObject *>{m_selectTool, m_lineTool, m_pointerTool,
-                                                          m_arrowTool, m_textTool})
+    for (const auto &[mode, tool] : m_tools)
         delete tool;
-    m_selectTool = nullptr;
-    m_lineTool = nullptr;
-    m_pointerTool = nullptr;
-    m_arrowTool = nullptr;
-    m_textTool = nullptr;
+    m_tools.clear();
     m_menu->hide();
     delete m_view;
     m_view = nullptr;
@@ -125,19 +132,34 @@ void CaptureForm::resetMenu()
 
 void CaptureForm::createTools()
 {
-    m_selectTool = new SelectTool(this, m_scene, &m_screenshot, m_menu);
-    m_background->setCoveredBy(m_selectTool->highlightedArea());
-    m_lineTool = new LineTool(this, m_scene, m_menu);
-    m_pointerTool = new PointerTool(this, m_view, m_scene, m_menu);
-    m_arrowTool = new ArrowTool(this, m_scene, m_menu);
-    m_textTool = new TextTool(this, m_view, m_scene, m_menu);
-    m_currentTool = m_selectTool;
+    m_history.setScene(m_scene);
+    const CaptureContext context{m_scene, m_view, m_menu, &m_screenshot, &m_history};
+    auto *select = new SelectTool(this, context);
+    m_background->setCoveredBy(select->highlightedArea());
+    m_tools = {{ToolMode::Selection, select},
+               {ToolMode::Line, new LineTool(this, context)},
+               {ToolMode::Pointer, new PointerTool(this, context)},
+               {ToolMode::Arrow, new ArrowTool(this, context)},
+               {ToolMode::Text, new TextTool(this, context)}};
+    m_currentTool = select;
+}
+
+SelectTool *CaptureForm::selectTool() const
+{
+    const auto found = m_tools.find(ToolMode::Selection);
+    return found == m_tools.end() ? nullptr : static_cast<SelectTool *>(found->second);
+}
+
+void CaptureForm::forgetItem(QGraphicsItem *item)
+{
+    for (const auto &[mode, tool] : m_tools)
+        tool->forgetItem(item);
 }
 
 // Application-wide, so that the keys also work while the drawing menu is the active window.
-void CaptureForm::addShortcut(Qt::Key key, void (CaptureForm::*slot)())
+void CaptureForm::addShortcut(const QKeySequence &keys, void (CaptureForm::*slot)())
 {
-    auto *shortcut = new QShortcut(QKeySequence(key), this);
+    auto *shortcut = new QShortcut(keys, this);
     connect(shortcut, &QShortcut::activated, this, slot);
     shortcut->setContext(Qt::ApplicationShortcut);
 }
@@ -150,19 +172,24 @@ void CaptureForm::showEvent(QShowEvent *event)
     activateWindow();
 }
 
-// The menu appears once the overlay's first frame is painted: mapped after the overlay, it lies
-// above it with or without a window manager, and making its window does not hold up that frame.
+// The menu and the selection's size appear once the overlay's first frame is painted: mapped after
+// the overlay, the menu lies above it with or without a window manager, and neither making its
+// window nor laying out the first text of the process holds up that frame.
 void CaptureForm::framePainted()
 {
-    if (!m_showMenuWhenShown || !isVisible())
+    if (!m_firstFramePending || !isVisible())
         return;
-    m_showMenuWhenShown = false;
+    m_firstFramePending = false;
     // Queued, so that the frame reaches the screen first; by then the capture may be over.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (isVisible())
+            if (!isVisible())
+                return;
+            if (m_showMenuWhenShown)
                 m_menu->show();
+            if (SelectTool *select = selectTool())
+                select->sizeLabel()->show();
         },
         Qt::QueuedConnection);
 }
@@ -170,26 +197,12 @@ void CaptureForm::framePainted()
 void CaptureForm::setTool(int mode)
 {
     m_currentTool->deactivate();
-    switch (mode) {
-    case 0:
-        m_currentTool = m_pointerTool;
-        break;
-    case 1:
-        m_currentTool = m_selectTool;
-        break;
-    case 3:
-        m_currentTool = m_lineTool;
-        break;
-    case 4:
-        m_currentTool = m_arrowTool;
-        break;
-    case 5:
-        m_currentTool = m_textTool;
-        break;
-    default:
-        break;
-    }
+    const auto found = m_tools.find(ToolMode(mode));
+    if (found != m_tools.end())
+        m_currentTool = found->second;
     m_currentTool->activate();
+    m_view->forwardToScene = m_currentTool->sceneHandlesMouse();
+    m_view->setCursor(m_currentTool->cursor());
 }
 
 void CaptureForm::MousePressed(QMouseEvent *event)
@@ -214,17 +227,58 @@ void CaptureForm::MouseMoved(QMouseEvent *event)
 // native window, which the next capture would have to create again.
 void CaptureForm::Send()
 {
-    if (!m_selectTool)
+    SelectTool *select = selectTool();
+    if (!select)
         return; // cleared: nothing on screen to send
     m_menu->hide();
-    sendAccepted = m_selectTool->hasSelection() && !m_screenshot.isNull();
-    if (sendAccepted) {
-        // Neither selection outlines nor a text cursor belong in the image.
-        m_scene->clearSelection();
-        m_scene->setFocusItem(nullptr);
-        resultPixmap = composeSelection(m_selectTool->selectionRect());
-    }
+    sendAccepted = select->hasSelection() && !m_screenshot.isNull();
+    if (sendAccepted)
+        resultPixmap = composeShown(select->selectionRect());
     hide();
+}
+
+// The image that Send would compose, on the clipboard. The process keeps owning the clipboard, so
+// it can be pasted long after the overlay is gone; PNG is among the formats offered. Without a
+// selection nothing is copied and the overlay stays.
+void CaptureForm::Copy()
+{
+    SelectTool *select = selectTool();
+    if (!select || !select->hasSelection() || m_screenshot.isNull() || editingLabel())
+        return;
+    m_menu->hide();
+    QGuiApplication::clipboard()->setPixmap(composeShown(select->selectionRect()),
+                                            QClipboard::Clipboard);
+    copyAccepted = true;
+    hide();
+}
+
+// A label being edited takes these keys itself as text editing keys; the check covers those that
+// its editing does not know (Ctrl+Y is not a redo key on every desktop).
+void CaptureForm::Undo()
+{
+    if (!editingLabel())
+        m_history.undo();
+}
+
+void CaptureForm::Redo()
+{
+    if (!editingLabel())
+        m_history.redo();
+}
+
+bool CaptureForm::editingLabel() const
+{
+    const auto *label =
+        m_scene ? qgraphicsitem_cast<const QGraphicsTextItem *>(m_scene->focusItem()) : nullptr;
+    return label && (label->textInteractionFlags() & Qt::TextEditable);
+}
+
+// Neither selection outlines nor a text cursor belong in the image.
+QPixmap CaptureForm::composeShown(const QRect &selection)
+{
+    m_scene->clearSelection();
+    m_scene->setFocusItem(nullptr);
+    return composeSelection(selection);
 }
 
 // What the user sees inside the selection, undimmed: the drawn items painted straight onto the
@@ -236,9 +290,10 @@ void CaptureForm::Send()
 QPixmap CaptureForm::composeSelection(const QRect &selection)
 {
     m_background->setPixmap(QPixmap());
-    HighlightedArea *area = m_selectTool->highlightedArea();
+    HighlightedArea *area = selectTool()->highlightedArea();
     area->setPixmap(QPixmap());
     area->hide();
+    selectTool()->sizeLabel()->hide();
     {
         QPainter painter(&m_screenshot);
         painter.setRenderHints(m_view->renderHints());

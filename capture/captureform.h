@@ -1,25 +1,27 @@
 #pragma once
 
+#include "capture/drawinghistory.h"
+#include "capture/toolmode.h"
+
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPixmap>
 
-class ArrowTool;
+#include <map>
+
 class DarkenedBackground;
 class DrawingMenu;
-class LineTool;
 class MyQGraphicsView;
-class PointerTool;
 class QGraphicsScene;
 class SelectTool;
-class TextTool;
 class ToolBase;
 
 // The full-screen overlay of one capture. It freezes the virtual desktop, shows it darkened with
 // the selection undimmed, hands the mouse to the current tool and, on Send, composes the selected
-// rectangle with everything drawn on it into resultPixmap. Run it with exec(), then read
-// sendAccepted and resultPixmap. One form can serve capture after capture: restart() freezes the
-// desktop anew in the same window, which keeps its buffers on screen and in the X server.
+// rectangle with everything drawn on it into resultPixmap; Copy puts that image on the clipboard
+// instead. Run it with exec(), then read sendAccepted, copyAccepted and resultPixmap. One form can
+// serve capture after capture: restart() freezes the desktop anew in the same window, which keeps
+// its buffers on screen and in the X server.
 class CaptureForm : public QDialog {
     Q_OBJECT
 
@@ -27,18 +29,21 @@ public:
     explicit CaptureForm(QWidget *parent);
     ~CaptureForm() override;
 
-    // Starts another capture: grabs the desktop anew and forgets everything of the last one.
+    // Starts another capture: grabs the desktop anew and forgets everything of the last one, its
+    // undo history included.
     void restart();
     // Lets go of the frozen desktop and everything drawn on it; the window stays for restart().
     void clear();
 
-    // 0 pointer, 1 selection, 3 line, 4 arrow, 5 text; other values keep the current tool.
+    // A ToolMode by its number; other values keep the current tool.
     void setTool(int mode);
 
     ToolBase *currentTool() const { return m_currentTool; }
     const QPixmap &screenshot() const { return m_screenshot; }
 
     bool sendAccepted = false;
+    // True once Copy() put the image on the clipboard; nothing is sent then.
+    bool copyAccepted = false;
     QPixmap resultPixmap;
 
 public Q_SLOTS:
@@ -46,6 +51,9 @@ public Q_SLOTS:
     void Send();
     void Delete();
     void ToggleMenu();
+    void Copy();
+    void Undo();
+    void Redo();
     void MousePressed(QMouseEvent *event);
     void MouseReleased(QMouseEvent *event);
     void MouseMoved(QMouseEvent *event);
@@ -60,20 +68,23 @@ private:
     void createMenu();
     void resetMenu();
     void createTools();
-    void addShortcut(Qt::Key key, void (CaptureForm::*slot)());
+    SelectTool *selectTool() const;
+    void forgetItem(QGraphicsItem *item);
+    void addShortcut(const QKeySequence &keys, void (CaptureForm::*slot)());
+    bool editingLabel() const;
+    QPixmap composeShown(const QRect &selection);
     QPixmap composeSelection(const QRect &selection);
 
     QPixmap m_screenshot;
     QRect m_desktop;
+    bool m_firstFramePending = false;
     bool m_showMenuWhenShown = false;
     MyQGraphicsView *m_view = nullptr;
     QGraphicsScene *m_scene = nullptr;
     DarkenedBackground *m_background = nullptr;
     DrawingMenu *m_menu = nullptr;
+    // Every tool of the capture by the mode that chooses it; empty once cleared.
+    std::map<ToolMode, ToolBase *> m_tools;
     ToolBase *m_currentTool = nullptr;
-    SelectTool *m_selectTool = nullptr;
-    LineTool *m_lineTool = nullptr;
-    PointerTool *m_pointerTool = nullptr;
-    ArrowTool *m_arrowTool = nullptr;
-    TextTool *m_textTool = nullptr;
+    DrawingHistory m_history;
 };

@@ -1,7 +1,7 @@
 #include "capture/drawingmenu.h"
 
-#include "app/settings.h"
 #include "capture/captureform.h"
+#include "core/settings.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -18,8 +18,8 @@ DrawingMenu::DrawingMenu(CaptureForm *form)
     , m_owner(form)
 {
     setupUi();
-    for (QPushButton *button : {m_pointer, m_selection, m_text, m_line, m_arrow})
-        connect(button, &QPushButton::toggled, this, &DrawingMenu::ModeChanged);
+    for (const ToolButton &tool : std::as_const(m_toolButtons))
+        connect(tool.button, &QPushButton::toggled, this, &DrawingMenu::ModeChanged);
 
     readFavourites();
 
@@ -56,7 +56,7 @@ void DrawingMenu::readFavourites()
 void DrawingMenu::reset()
 {
     readFavourites();
-    m_selection->setChecked(true);
+    toolButton(ToolMode::Selection)->setChecked(true);
     hideSizeControls();
     updateControls();
 }
@@ -81,11 +81,12 @@ void DrawingMenu::setupUi()
     m_title->setStyleSheet(QStringLiteral("background-color : #006699; color : #ffffff; "
                                           "padding-left: 10px; font-weight: bold;"));
 
-    m_selection = addToolButton("selection", {60, 40}, "screenshot2.ico", 32, true);
-    m_pointer = addToolButton("pointer", {10, 40}, "cursor_arrow.ico", 16, false);
-    m_arrow = addToolButton("arrow", {60, 90}, "stock_draw_line_ends_with_arrow.ico", 32, false);
-    m_line = addToolButton("line", {10, 90}, "stock_draw_line.ico", 32, false);
-    m_text = addToolButton("text", {110, 40}, "text_letter_t.ico", 16, false);
+    addToolButton("selection", ToolMode::Selection, {60, 40}, "screenshot2.ico", 32, true);
+    addToolButton("pointer", ToolMode::Pointer, {10, 40}, "cursor_arrow.ico", 16, false);
+    addToolButton("arrow", ToolMode::Arrow, {60, 90}, "stock_draw_line_ends_with_arrow.ico", 32,
+                  false);
+    addToolButton("line", ToolMode::Line, {10, 90}, "stock_draw_line.ico", 32, false);
+    addToolButton("text", ToolMode::Text, {110, 40}, "text_letter_t.ico", 16, false);
 
     m_layoutWidget = new QWidget(this);
     m_layoutWidget->setObjectName(QStringLiteral("verticalLayoutWidget"));
@@ -99,8 +100,8 @@ void DrawingMenu::setupUi()
     m_title->setText(QCoreApplication::translate("DrawingMenu", "Glimra"));
 }
 
-QPushButton *DrawingMenu::addToolButton(const char *name, QPoint position, const char *icon,
-                                        int iconSize, bool checked)
+void DrawingMenu::addToolButton(const char *name, ToolMode mode, QPoint position, const char *icon,
+                                int iconSize, bool checked)
 {
     auto *button = new QPushButton(this);
     button->setObjectName(QLatin1String(name));
@@ -116,8 +117,19 @@ QPushButton *DrawingMenu::addToolButton(const char *name, QPoint position, const
     button->setChecked(checked);
     button->setAutoExclusive(true);
     button->setFlat(false);
-    return button;
+    m_toolButtons.append({button, mode});
 }
+
+QPushButton *DrawingMenu::toolButton(ToolMode mode) const
+{
+    for (const ToolButton &tool : m_toolButtons) {
+        if (tool.mode == mode)
+            return tool.button;
+    }
+    return nullptr;
+}
+
+bool DrawingMenu::isChecked(ToolMode mode) const { return toolButton(mode)->isChecked(); }
 
 // Both the button that was released and the one that was pressed report here; the check states
 // alone decide, so the new tool wins either way.
@@ -126,21 +138,27 @@ void DrawingMenu::ModeChanged(bool)
     hideSizeControls();
     if (!m_owner)
         return;
-    if (m_line->isChecked()) {
-        m_owner->setTool(3);
-        showLineSizeControls();
+    for (const ToolButton &tool : std::as_const(m_toolButtons)) {
+        if (tool.button->isChecked()) {
+            m_owner->setTool(int(tool.mode));
+            showSizeControlsFor(tool.mode);
+        }
     }
-    if (m_selection->isChecked())
-        m_owner->setTool(1);
-    if (m_pointer->isChecked())
-        m_owner->setTool(0);
-    if (m_arrow->isChecked()) {
-        m_owner->setTool(4);
+}
+
+void DrawingMenu::showSizeControlsFor(ToolMode mode)
+{
+    switch (mode) {
+    case ToolMode::Line:
+    case ToolMode::Arrow:
         showLineSizeControls();
-    }
-    if (m_text->isChecked()) {
-        m_owner->setTool(5);
+        break;
+    case ToolMode::Text:
         showTextSizeControls();
+        break;
+    case ToolMode::Pointer:
+    case ToolMode::Selection:
+        break;
     }
 }
 
@@ -175,11 +193,11 @@ void DrawingMenu::hideSizeControls()
 void DrawingMenu::SizeChanged(int value)
 {
     Settings *settings = Settings::instance();
-    if (m_line->isChecked() || m_arrow->isChecked()) {
+    if (isChecked(ToolMode::Line) || isChecked(ToolMode::Arrow)) {
         m_lineSize = value;
         settings->setFavLineSize(value);
     }
-    if (m_text->isChecked()) {
+    if (isChecked(ToolMode::Text)) {
         m_textSize = value;
         settings->setFavTextSize(value);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/toolmode.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -43,9 +45,12 @@ protected:
 private:
     void setupUi();
     void readFavourites();
-    QPushButton *addToolButton(const char *name, QPoint position, const char *icon, int iconSize,
-                               bool checked);
+    void addToolButton(const char *name, ToolMode mode, QPoint position, const char *icon,
+                       int iconSize, bool checked);
+    QPushButton *toolButton(ToolMode mode) const;
+    bool isChecked(ToolMode mode) const;
     void updateControls();
+    void showSizeControlsFor(ToolMode mode);
     void showLineSizeControls();
     void showTextSizeControls();
     void showSizeControls(int minimum, int maximum, int value);
@@ -58,12 +63,14 @@ private:
     int m_textSize = 0;
     int m_lineSize = 0;
 
+    // Each tool button with the tool it chooses, in the order they were made.
+    struct ToolButton {
+        QPushButton *button;
+        ToolMode mode;
+    };
+
     QLabel *m_title = nullptr;
-    QPushButton *m_selection = nullptr;
-    QPushButton *m_pointer = nullptr;
-    QPushButton *m_arrow = nullptr;
-    QPushButton *m_line = nullptr;
-    QPushButton *m_text = nullptr;
+    QList<ToolButton> m_toolButtons;
     QWidget *m_layoutWidget = nullptr;
     QVBoxLayout *m_layout = nullptr;
     QLabel *m_colorLabel = nullptr;

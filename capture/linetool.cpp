@@ -1,7 +1,8 @@
 #include "capture/linetool.h"
 
-#include "app/settings.h"
+#include "capture/drawinghistory.h"
 #include "capture/drawingmenu.h"
+#include "core/settings.h"
 
 #include <QBrush>
 #include <QGraphicsLineItem>
@@ -9,8 +10,8 @@
 #include <QMouseEvent>
 #include <QPen>
 
-LineTool::LineTool(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu)
-    : ToolBase(parent, scene, menu)
+LineTool::LineTool(QObject *parent, const CaptureContext &context)
+    : ToolBase(parent, context)
 {
 }
 
@@ -24,10 +25,13 @@ void LineTool::mousePress(QMouseEvent *event)
     m_startX = position.x();
     m_startY = position.y();
     m_item = createItem(m_startX, m_startY);
-    m_item->setPen(QPen(QBrush(m_menu->color(), Qt::SolidPattern), qreal(m_menu->lineSize()),
-                        Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    m_item->setPen(QPen(QBrush(m_context.menu->color(), Qt::SolidPattern),
+                        qreal(m_context.menu->lineSize()), Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
     m_item->setFlag(QGraphicsItem::ItemIsMovable, true);
     m_item->setFlag(QGraphicsItem::ItemIsSelectable, true);
+    // Undone while it is still being drawn, the line leaves this tool through forgetItem().
+    m_context.history->added(m_item);
 }
 
 void LineTool::mouseRelease(QMouseEvent *)
@@ -43,7 +47,10 @@ void LineTool::mouseMove(QMouseEvent *event)
         m_item->setLine(QLineF(QPointF(m_startX, m_startY), event->position().toPoint()));
 }
 
-QGraphicsLineItem *LineTool::createItem(int x, int y) { return m_scene->addLine(x, y, x, y); }
+QGraphicsLineItem *LineTool::createItem(int x, int y)
+{
+    return m_context.scene->addLine(x, y, x, y);
+}
 
 void LineTool::forgetItem(QGraphicsItem *item)
 {

@@ -10,7 +10,7 @@ class LineTool : public ToolBase {
     Q_OBJECT
 
 public:
-    LineTool(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu);
+    LineTool(QObject *parent, const CaptureContext &context);
 
     void mousePress(QMouseEvent *event) override;
     void mouseRelease(QMouseEvent *event) override;
@@ -18,8 +18,6 @@ public:
 
     // A zero-length item at (x, y), already in the scene.
     virtual QGraphicsLineItem *createItem(int x, int y);
-
-protected:
     void forgetItem(QGraphicsItem *item) override;
 
 private:

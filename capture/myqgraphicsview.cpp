@@ -1,6 +1,6 @@
 #include "capture/myqgraphicsview.h"
 
-#include "app/trace.h"
+#include "core/trace.h"
 
 #include <QMouseEvent>
 

@@ -1,22 +1,16 @@
 #include "capture/pointertool.h"
 
-#include "capture/myqgraphicsview.h"
+#include "capture/drawinghistory.h"
 
-PointerTool::PointerTool(QObject *parent, MyQGraphicsView *view, QGraphicsScene *scene,
-                         DrawingMenu *menu)
-    : ToolBase(parent, scene, menu)
-    , m_view(view)
+PointerTool::PointerTool(QObject *parent, const CaptureContext &context)
+    : ToolBase(parent, context)
 {
 }
 
-void PointerTool::activate()
-{
-    m_view->forwardToScene = true;
-    m_view->setCursor(Qt::ArrowCursor);
-}
+void PointerTool::mousePress(QMouseEvent *) { m_context.history->watchMoves(); }
 
-void PointerTool::deactivate()
-{
-    m_view->forwardToScene = false;
-    m_view->setCursor(Qt::CrossCursor);
-}
+void PointerTool::mouseRelease(QMouseEvent *) { m_context.history->recordMoves(); }
+
+bool PointerTool::sceneHandlesMouse() const { return true; }
+
+Qt::CursorShape PointerTool::cursor() const { return Qt::ArrowCursor; }

@@ -2,18 +2,17 @@
 
 #include "capture/toolbase.h"
 
-class MyQGraphicsView;
-
-// Selects and moves drawn items: while it is current, the scene handles the mouse itself.
+// Selects and moves drawn items: while it is current, the scene handles the mouse itself. What the
+// scene moved between a press and its release is one step of the undo history.
 class PointerTool : public ToolBase {
     Q_OBJECT
 
 public:
-    PointerTool(QObject *parent, MyQGraphicsView *view, QGraphicsScene *scene, DrawingMenu *menu);
+    PointerTool(QObject *parent, const CaptureContext &context);
 
-    void activate() override;
-    void deactivate() override;
+    void mousePress(QMouseEvent *event) override;
+    void mouseRelease(QMouseEvent *event) override;
 
-private:
-    MyQGraphicsView *m_view;
+    bool sceneHandlesMouse() const override;
+    Qt::CursorShape cursor() const override;
 };

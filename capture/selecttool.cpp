@@ -1,7 +1,8 @@
 #include "capture/selecttool.h"
 
-#include "app/settings.h"
 #include "capture/highlightedarea.h"
+#include "capture/selectionsizelabel.h"
+#include "core/settings.h"
 #include "platform/foregroundwindow.h"
 
 #include <QGraphicsScene>
@@ -10,13 +11,14 @@
 #include <QPixmap>
 #include <QScreen>
 
-SelectTool::SelectTool(QObject *parent, QGraphicsScene *scene, QPixmap *screenshot,
-                       DrawingMenu *menu)
-    : ToolBase(parent, scene, menu)
-    , m_screenshot(screenshot)
-    , m_area(new HighlightedArea(*screenshot, nullptr))
+SelectTool::SelectTool(QObject *parent, const CaptureContext &context)
+    : ToolBase(parent, context)
+    , m_area(new HighlightedArea(*context.screenshot, nullptr))
+    , m_sizeLabel(new SelectionSizeLabel(desktop()))
 {
-    m_scene->addItem(m_area);
+    m_context.scene->addItem(m_area);
+    m_sizeLabel->hide();
+    m_context.scene->addItem(m_sizeLabel);
     takeForegroundWindow();
     updateArea();
 }
@@ -38,7 +40,7 @@ void SelectTool::takeForegroundWindow()
 // In view coordinates, which on a scaled screen are fewer than the screenshot's pixels.
 QRect SelectTool::desktop() const
 {
-    return QRect(QPoint(0, 0), m_screenshot->deviceIndependentSize().toSize());
+    return QRect(QPoint(0, 0), m_context.screenshot->deviceIndependentSize().toSize());
 }
 
 QPoint SelectTool::onDesktop(const QPoint &position) const
@@ -84,12 +86,14 @@ bool SelectTool::hasSelection() const
     return m_anchor.x() != m_end.x() && m_anchor.y() != m_end.y();
 }
 
-// A selection that shrank to one row or column leaves the last real rectangle on show. The area
-// repaints just what changed, which keeps dragging fluid on very large desktops.
+// A selection that shrank to one row or column leaves the last real rectangle and its size on
+// show. The area repaints just what changed, which keeps dragging fluid on very large desktops.
 void SelectTool::updateArea()
 {
     if (!hasSelection())
         return;
     const QRect rect = selectionRect();
     m_area->setArea(rect.x(), rect.y(), rect.width() - 1, rect.height() - 1);
+    // The image keeps the screen's device pixels.
+    m_sizeLabel->setSelection(rect, rect.size() * m_context.screenshot->devicePixelRatio());
 }

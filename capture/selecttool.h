@@ -6,7 +6,7 @@
 #include <QRect>
 
 class HighlightedArea;
-class QPixmap;
+class SelectionSizeLabel;
 
 // Owns the rectangle that will be sent. It starts as the window that was active when the capture
 // began and follows mouse drags (or, with "DoubleClickDrawing", press-release-move-press). Corners
@@ -15,7 +15,7 @@ class SelectTool : public ToolBase {
     Q_OBJECT
 
 public:
-    SelectTool(QObject *parent, QGraphicsScene *scene, QPixmap *screenshot, DrawingMenu *menu);
+    SelectTool(QObject *parent, const CaptureContext &context);
 
     void mousePress(QMouseEvent *event) override;
     void mouseRelease(QMouseEvent *event) override;
@@ -27,6 +27,8 @@ public:
     void updateArea();
 
     HighlightedArea *highlightedArea() const { return m_area; }
+    // Hidden until the capture form shows it.
+    SelectionSizeLabel *sizeLabel() const { return m_sizeLabel; }
 
 private:
     // Positions are limited to the desktop so that every selected pixel is a real screen pixel.
@@ -36,7 +38,7 @@ private:
 
     QPoint m_anchor;
     QPoint m_end;
-    QPixmap *m_screenshot;
     HighlightedArea *m_area;
+    SelectionSizeLabel *m_sizeLabel;
     bool m_dragging = false;
 };

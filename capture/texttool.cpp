@@ -1,7 +1,7 @@
 #include "capture/texttool.h"
 
+#include "capture/drawinghistory.h"
 #include "capture/drawingmenu.h"
-#include "capture/myqgraphicsview.h"
 #include "capture/textitem.h"
 
 #include <QGraphicsScene>
@@ -13,47 +13,43 @@ namespace {
 constexpr qreal kTextZ = 1000;
 } // namespace
 
-TextTool::TextTool(QObject *parent, MyQGraphicsView *view, QGraphicsScene *scene, DrawingMenu *menu)
-    : ToolBase(parent, scene, menu)
-    , m_view(view)
+TextTool::TextTool(QObject *parent, const CaptureContext &context)
+    : ToolBase(parent, context)
 {
 }
 
-void TextTool::activate()
-{
-    m_view->forwardToScene = true;
-    m_view->setCursor(Qt::IBeamCursor);
-}
+bool TextTool::sceneHandlesMouse() const { return true; }
 
-void TextTool::deactivate()
-{
-    m_view->forwardToScene = false;
-    m_view->setCursor(Qt::CrossCursor);
-}
+Qt::CursorShape TextTool::cursor() const { return Qt::IBeamCursor; }
 
 // The scene has seen this press already: a press on an existing label belongs to that label.
 void TextTool::mousePress(QMouseEvent *event)
 {
+    m_context.history->watchMoves();
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const QPointF position = event->position().toPoint();
-    const QGraphicsItem *hit = m_scene->itemAt(position, QTransform());
+    const QGraphicsItem *hit = m_context.scene->itemAt(position, QTransform());
     if (hit && hit->type() == QGraphicsTextItem::Type)
         return;
 
     // The press is the new label's: the shape under it, which the scene just selected and which
     // holds the mouse, would otherwise take the selection back on release or follow a drag.
-    if (QGraphicsItem *grabber = m_scene->mouseGrabberItem())
+    if (QGraphicsItem *grabber = m_context.scene->mouseGrabberItem())
         grabber->ungrabMouse();
-    m_scene->clearSelection();
+    m_context.scene->clearSelection();
 
     auto *item = new TextItem(nullptr);
     item->setPos(position);
-    item->setFont(QFont(QStringLiteral("Arial"), m_menu->textSize(), -1, false));
+    item->setFont(QFont(QStringLiteral("Arial"), m_context.menu->textSize(), -1, false));
     item->setTextInteractionFlags(Qt::TextEditorInteraction);
     item->setZValue(kTextZ);
-    m_scene->addItem(item);
+    m_context.scene->addItem(item);
     item->setSelected(true);
     item->setFocus(Qt::OtherFocusReason);
-    item->setDefaultTextColor(m_menu->color());
+    item->setDefaultTextColor(m_context.menu->color());
+    m_context.history->added(item);
 }
+
+// Labels dragged with this tool are moved by the scene.
+void TextTool::mouseRelease(QMouseEvent *) { m_context.history->recordMoves(); }

@@ -1,12 +1,13 @@
 #include "capture/toolbase.h"
 
+#include "capture/drawinghistory.h"
+
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 
-ToolBase::ToolBase(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu)
+ToolBase::ToolBase(QObject *parent, const CaptureContext &context)
     : QObject(parent)
-    , m_scene(scene)
-    , m_menu(menu)
+    , m_context(context)
 {
 }
 
@@ -16,34 +17,24 @@ void ToolBase::mouseMove(QMouseEvent *) {}
 void ToolBase::activate() {}
 void ToolBase::deactivate() {}
 void ToolBase::forgetItem(QGraphicsItem *) {}
+bool ToolBase::sceneHandlesMouse() const { return false; }
+Qt::CursorShape ToolBase::cursor() const { return Qt::CrossCursor; }
 
 void ToolBase::deleteSelected()
 {
-    const QList<QGraphicsItem *> selected = m_scene->selectedItems();
+    const QList<QGraphicsItem *> selected = m_context.scene->selectedItems();
     if (!selected.isEmpty()) {
-        for (QGraphicsItem *item : selected)
-            deleteItem(item);
+        m_context.history->remove(selected);
         return;
     }
     // Everything the user draws is selectable; the background and the highlighted area are not.
-    const QList<QGraphicsItem *> items = m_scene->items(Qt::DescendingOrder);
+    const QList<QGraphicsItem *> items = m_context.scene->items(Qt::DescendingOrder);
     for (QGraphicsItem *item : items) {
         if (item->flags() & QGraphicsItem::ItemIsSelectable) {
-            deleteItem(item);
+            m_context.history->remove({item});
             return;
         }
     }
 }
 
-void ToolBase::deleteItem(QGraphicsItem *item)
-{
-    const QList<ToolBase *> tools =
-        parent() ? parent()->findChildren<ToolBase *>(Qt::FindDirectChildrenOnly)
-                 : QList<ToolBase *>{this};
-    for (ToolBase *tool : tools)
-        tool->forgetItem(item);
-    m_scene->removeItem(item);
-    delete item;
-}
-
-void ToolBase::updateScene() { m_scene->update(QRectF()); }
+void ToolBase::updateScene() { m_context.scene->update(QRectF()); }

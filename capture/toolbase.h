@@ -1,10 +1,10 @@
 #pragma once
 
+#include "capture/capturecontext.h"
+
 #include <QObject>
 
-class DrawingMenu;
 class QGraphicsItem;
-class QGraphicsScene;
 class QMouseEvent;
 
 // One way of handling the mouse on the capture overlay; the capture form passes every view event
@@ -13,26 +13,28 @@ class ToolBase : public QObject {
     Q_OBJECT
 
 public:
-    ToolBase(QObject *parent, QGraphicsScene *scene, DrawingMenu *menu);
+    ToolBase(QObject *parent, const CaptureContext &context);
 
     virtual void mousePress(QMouseEvent *event);
     virtual void mouseRelease(QMouseEvent *event);
     virtual void mouseMove(QMouseEvent *event);
     virtual void activate();
     virtual void deactivate();
-    // Deletes the selected items, or else the topmost item the user drew. The darkened desktop and
-    // the highlighted area are never deleted.
+    // Deletes the selected items, or else the topmost item the user drew, as one step that undo
+    // takes back. The darkened desktop and the highlighted area are never deleted.
     virtual void deleteSelected();
     // Repaints the whole scene.
     virtual void updateScene();
 
-protected:
-    // Called on every tool of the capture before an item is deleted, so that none keeps using it.
+    // While this tool is current: whether the scene's own item handling (select, move, edit) sees
+    // the mouse first, and the view's cursor. The form applies both when it switches tools.
+    virtual bool sceneHandlesMouse() const;
+    virtual Qt::CursorShape cursor() const;
+
+    // Called on every tool of the capture before an item leaves the scene, so that none keeps
+    // using it.
     virtual void forgetItem(QGraphicsItem *item);
 
-    QGraphicsScene *m_scene;
-    DrawingMenu *m_menu;
-
-private:
-    void deleteItem(QGraphicsItem *item);
+protected:
+    const CaptureContext m_context;
 };

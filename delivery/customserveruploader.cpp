@@ -1,6 +1,6 @@
 #include "delivery/customserveruploader.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

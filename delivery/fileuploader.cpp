@@ -1,6 +1,6 @@
 #include "delivery/fileuploader.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "delivery/imagesaver.h"
 #include "delivery/notifier.h"
 

@@ -1,11 +1,11 @@
 #include "delivery/iuploader.h"
 
+#include "delivery/blockinghttp.h"
 #include "delivery/imagesaver.h"
 #include "delivery/multipartrequest.h"
 #include "delivery/notifier.h"
 
 #include <QClipboard>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -13,7 +13,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <optional>
 
@@ -26,42 +25,6 @@ int defaultStallTimeout()
 }
 
 QString failedText() { return QStringLiteral("Error: upload failed!"); }
-
-// A link is a short line of text; a longer answer is not a link and is not read into memory, let
-// alone put on the clipboard.
-constexpr qint64 kMaxReplyBytes = 64 * 1024;
-
-void abortWhenTooLong(QNetworkReply *reply)
-{
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxReplyBytes)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
-        if (received > kMaxReplyBytes)
-            reply->abort();
-    });
-}
-
-// The answer's body when the server took the upload: 2xx and whole. A redirect is not followed
-// (it would turn the upload into a GET of another page) and counts as a failure, as does a body cut
-// short by a connection reset, which Qt 6.4 may report as a complete reply.
-std::optional<QByteArray> acceptedBody(QNetworkReply *reply)
-{
-    if (reply->error() != QNetworkReply::NoError)
-        return std::nullopt;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // A fast server can deliver the whole answer before the checks while it arrives see it.
-    if (status < 200 || status >= 300 || reply->bytesAvailable() > kMaxReplyBytes)
-        return std::nullopt;
-    const QByteArray body = reply->readAll();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray encoding = reply->rawHeader("Content-Encoding");
-    const bool encoded = !encoding.isEmpty() && encoding != "identity";
-    if (length.isValid() && !encoded && length.toLongLong() != body.size())
-        return std::nullopt;
-    return body;
-}
 
 // The answer up to its first NUL as text, or a null string when it cannot be a link: bytes that
 // are not UTF-8, or control characters other than line breaks and tabs.
@@ -80,19 +43,6 @@ QString linkText(QByteArray body)
             return {};
     }
     return text.isNull() ? QStringLiteral("") : text;
-}
-
-// Without a time-out of its own a dead peer would keep the popup and the released hotkey waiting
-// for ever. Only bytes going out count as progress: once the image is sent, the whole answer must
-// arrive within the limit, or a server dripping a byte now and then would hold it for ever.
-void abortWhenStalled(QNetworkReply *reply, QTimer *stall, int milliseconds)
-{
-    stall->setSingleShot(true);
-    stall->setInterval(milliseconds);
-    QObject::connect(stall, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, stall, qOverload<>(&QTimer::start));
-    QObject::connect(reply, &QNetworkReply::finished, stall, &QTimer::stop);
-    stall->start();
 }
 
 } // namespace
@@ -124,21 +74,12 @@ bool IUploader::uploadFile(const QString &url, const QString &filePath)
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setRawHeader("Content-Type", MultipartRequest::contentType());
     request.setRawHeader("Content-Length", QByteArray::number(body.size()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
 
     // replyFinished must see the reply before the wait below ends.
     connect(manager, &QNetworkAccessManager::finished, this, &IUploader::replyFinished);
-    QNetworkReply *reply = manager->post(request, body);
-
-    QEventLoop loop;
-    connect(manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
+    QNetworkReply *reply = BlockingHttp::post(manager, request, body, m_stallTimeoutMs);
     connect(reply, &QNetworkReply::uploadProgress, this, &IUploader::uploadProgress);
-
-    QTimer stall;
-    abortWhenStalled(reply, &stall, m_stallTimeoutMs);
-    abortWhenTooLong(reply);
-    loop.exec(QEventLoop::AllEvents);
+    BlockingHttp::wait(reply);
     return !uploadFailed;
 }
 
@@ -157,7 +98,7 @@ bool IUploader::uploadStaged(const QPixmap &image, int quality, const QString &u
 
 void IUploader::replyFinished(QNetworkReply *reply)
 {
-    const std::optional<QByteArray> body = acceptedBody(reply);
+    const std::optional<QByteArray> body = BlockingHttp::acceptedBody(reply);
     const QString text = body ? linkText(*body) : QString();
     if (text.isNull() || text == QLatin1String("error: no file transfered")) {
         showDeliveryMessage(failedText());

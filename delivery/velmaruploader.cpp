@@ -1,6 +1,6 @@
 #include "delivery/velmaruploader.h"
 
-#include "app/serviceurl.h"
+#include "core/serviceurl.h"
 
 bool VelmarUploader::upload(const QPixmap &image) { return uploadStaged(image, 85, endpoint()); }
 

@@ -5,15 +5,6 @@
 
 #include <QKeyEvent>
 
-namespace {
-
-constexpr int VK_SHIFT = 0x10;
-constexpr int VK_CONTROL = 0x11;
-constexpr int VK_MENU = 0x12;
-constexpr int VK_SNAPSHOT = 0x2C;
-
-} // namespace
-
 HotkeyEditor::HotkeyEditor(QWidget *parent)
     : QPlainTextEdit(parent)
 {

@@ -1,6 +1,7 @@
 #include "options/keys.h"
 
 #include "platform/hotkeyservice.h"
+#include "platform/virtualkeys.h"
 
 #include <QStringList>
 
@@ -12,65 +13,65 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {0x20, "space"},
-    {0x1B, "escape"},
-    {0x2C, "print screen"},
-    {0x13, "pause"},
-    {0x03, "break"},
-    {0x91, "scroll lock"},
-    {0x08, "backspace"},
-    {0x09, "tab"},
-    {0x0D, "return"},
-    {0x2D, "insert"},
-    {0x2E, "delete"},
-    {0x24, "home"},
-    {0x23, "end"},
-    {0x21, "page up"},
-    {0x22, "page down"},
-    {0x25, "left"},
-    {0x27, "right"},
-    {0x26, "up"},
-    {0x28, "down"},
-    {0x90, "num lock"},
-    {0x6A, "multiply"},
-    {0x6F, "divide"},
-    {0x6B, "add"},
-    {0x6D, "subtract"},
-    {0x6C, "separator"},
-    {0x6E, "decimal"},
-    {0x5F, "sleep"},
-    {0xAD, "mute"},
-    {0xAF, "volume_up"},
-    {0xAE, "volume_down"},
-    {0xB0, "next track"},
-    {0xB1, "prev track"},
-    {0xB2, "stop"},
-    {0xB3, "play/pause"},
-    {0xB4, "mail"},
-    {0xB5, "select"},
-    {0xB6, "app1"},
-    {0xB7, "app2"},
-    {0xA6, "browser back"},
-    {0xA7, "browser forward"},
-    {0xA8, "browser refresh"},
-    {0xA9, "browser stop"},
-    {0xAA, "browser search"},
-    {0xAB, "browser favorites"},
-    {0xAC, "browser home"},
+    {VK_SPACE, "space"},
+    {VK_ESCAPE, "escape"},
+    {VK_SNAPSHOT, "print screen"},
+    {VK_PAUSE, "pause"},
+    {VK_CANCEL, "break"},
+    {VK_SCROLL, "scroll lock"},
+    {VK_BACK, "backspace"},
+    {VK_TAB, "tab"},
+    {VK_RETURN, "return"},
+    {VK_INSERT, "insert"},
+    {VK_DELETE, "delete"},
+    {VK_HOME, "home"},
+    {VK_END, "end"},
+    {VK_PRIOR, "page up"},
+    {VK_NEXT, "page down"},
+    {VK_LEFT, "left"},
+    {VK_RIGHT, "right"},
+    {VK_UP, "up"},
+    {VK_DOWN, "down"},
+    {VK_NUMLOCK, "num lock"},
+    {VK_MULTIPLY, "multiply"},
+    {VK_DIVIDE, "divide"},
+    {VK_ADD, "add"},
+    {VK_SUBTRACT, "subtract"},
+    {VK_SEPARATOR, "separator"},
+    {VK_DECIMAL, "decimal"},
+    {VK_SLEEP, "sleep"},
+    {VK_VOLUME_MUTE, "mute"},
+    {VK_VOLUME_UP, "volume_up"},
+    {VK_VOLUME_DOWN, "volume_down"},
+    {VK_MEDIA_NEXT_TRACK, "next track"},
+    {VK_MEDIA_PREV_TRACK, "prev track"},
+    {VK_MEDIA_STOP, "stop"},
+    {VK_MEDIA_PLAY_PAUSE, "play/pause"},
+    {VK_LAUNCH_MAIL, "mail"},
+    {VK_LAUNCH_MEDIA_SELECT, "select"},
+    {VK_LAUNCH_APP1, "app1"},
+    {VK_LAUNCH_APP2, "app2"},
+    {VK_BROWSER_BACK, "browser back"},
+    {VK_BROWSER_FORWARD, "browser forward"},
+    {VK_BROWSER_REFRESH, "browser refresh"},
+    {VK_BROWSER_STOP, "browser stop"},
+    {VK_BROWSER_SEARCH, "browser search"},
+    {VK_BROWSER_FAVORITES, "browser favorites"},
+    {VK_BROWSER_HOME, "browser home"},
 };
 
 } // namespace
 
 Keys::Keys(QObject *)
 {
-    for (int code = 0x30; code <= 0x39; ++code)
+    for (int code = VK_0; code <= VK_9; ++code)
         names.insert(code, QString(QChar(code)));
-    for (int code = 0x41; code <= 0x5A; ++code)
+    for (int code = VK_A; code <= VK_Z; ++code)
         names.insert(code, QString(QChar(code)));
     for (int n = 1; n <= 12; ++n)
-        names.insert(0x70 + n - 1, QStringLiteral("f%1").arg(n));
+        names.insert(VK_F1 + n - 1, QStringLiteral("f%1").arg(n));
     for (int n = 0; n <= 9; ++n)
-        names.insert(0x60 + n, QStringLiteral("numpad%1").arg(n));
+        names.insert(VK_NUMPAD0 + n, QStringLiteral("numpad%1").arg(n));
     for (const NamedKey &key : kNamedKeys)
         names.insert(key.code, QString::fromLatin1(key.name));
 }

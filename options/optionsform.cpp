@@ -1,7 +1,8 @@
 #include "options/optionsform.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "options/hotkeyeditor.h"
+#include "platform/virtualkeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,8 +20,6 @@
 #include <iterator>
 
 namespace {
-
-constexpr unsigned int VK_SNAPSHOT = 0x2C;
 
 // The Print Screen combinations the dialog holds while the hotkey box has the focus, by hotkey id.
 // Print Screen with a single modifier is not among them.

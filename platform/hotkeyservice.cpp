@@ -1,8 +1,8 @@
 #include "platform/hotkeyservice.h"
 
 #include "platform/hotkeybackend.h"
+#include "platform/platformfamily.h"
 #include "platform/portal/portalhotkeyservice.h"
-#include "platform/x11/x11hotkeyservice.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -18,15 +18,13 @@ std::function<void()> &unavailableHandler()
 bool unavailableReported = false;
 
 // On Wayland the desktop owns the keys: a global hotkey exists only through the portal.
-// GLIMRA_HOTKEY=portal asks for the portal elsewhere too.
-HotkeyBackend &backend()
+// GLIMRA_HOTKEY=portal takes the portal in any session; otherwise the session's family serves.
+bool throughPortal()
 {
-    static HotkeyBackend *chosen =
-        QGuiApplication::platformName() == QLatin1String("wayland") ||
-                qEnvironmentVariable("GLIMRA_HOTKEY") == QLatin1String("portal")
-            ? static_cast<HotkeyBackend *>(&PortalHotkeyService::instance())
-            : static_cast<HotkeyBackend *>(&X11HotkeyService::instance());
-    return *chosen;
+    static const bool portal =
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+        qEnvironmentVariable("GLIMRA_HOTKEY") == QLatin1String("portal");
+    return portal;
 }
 
 } // namespace
@@ -70,7 +68,14 @@ void SetNoHotKeyHandler(std::function<void()> handler)
 
 bool RegisterHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey)
 {
-    return backend().registerHotKey(window, id, modifiers, virtualKey);
+    if (throughPortal())
+        return PortalHotkeyService::instance().registerHotKey(window, id, modifiers, virtualKey);
+    return PlatformFamily::current().registerHotKey(window, id, modifiers, virtualKey);
 }
 
-bool UnregisterHotKey(WId window, int id) { return backend().unregisterHotKey(window, id); }
+bool UnregisterHotKey(WId window, int id)
+{
+    if (throughPortal())
+        return PortalHotkeyService::instance().unregisterHotKey(window, id);
+    return PlatformFamily::current().unregisterHotKey(window, id);
+}

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class PendingGrab;
+
 // Reads the pixels of the virtual desktop: rectangles are in desktop coordinates as
 // QGuiApplication::primaryScreen()->virtualGeometry() gives them. On a scaled screen those are
 // logical pixels; the image then holds the device pixels, with its devicePixelRatio set.
@@ -35,8 +37,7 @@ public:
     QImage take();
 
 private:
-    struct Request;
-    std::unique_ptr<Request> m_request;
+    std::unique_ptr<PendingGrab> m_grab;
 };
 
 // The method that produced the last image grab() returned.

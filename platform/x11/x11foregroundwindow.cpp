@@ -1,4 +1,4 @@
-#include "platform/foregroundwindow.h"
+#include "platform/x11/x11foregroundwindow.h"
 
 #include "platform/x11/x11connection.h"
 
@@ -92,7 +92,7 @@ QMargins frameExtents(xcb_connection_t *conn, std::optional<xcb_get_property_coo
 
 } // namespace
 
-namespace ForegroundWindow {
+namespace X11ForegroundWindow {
 
 std::optional<QRect> rect()
 {
@@ -126,4 +126,4 @@ std::optional<QRect> rect()
     return outer.marginsAdded(extents);
 }
 
-} // namespace ForegroundWindow
+} // namespace X11ForegroundWindow

@@ -1,8 +1,8 @@
 #include "platform/x11/x11hotkeyservice.h"
 
 #include "platform/hotkeyservice.h"
-#include "platform/virtualkeys.h"
 #include "platform/x11/x11connection.h"
+#include "platform/x11/x11virtualkeys.h"
 
 #include <QCoreApplication>
 
@@ -44,7 +44,7 @@ X11HotkeyService::X11HotkeyService() = default;
 QList<xcb_keycode_t> X11HotkeyService::keycodesFor(unsigned int virtualKey) const
 {
     QList<xcb_keycode_t> result;
-    const quint32 keysym = VirtualKeys::nativeKeyForVirtualKey(int(virtualKey));
+    const quint32 keysym = X11VirtualKeys::nativeKeyForVirtualKey(int(virtualKey));
     const X11Connection::KeySymbols symbols = X11Connection::keySymbols();
     if (keysym == 0 || !symbols)
         return result;

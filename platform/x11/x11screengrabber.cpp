@@ -1,5 +1,6 @@
-#include "platform/screengrabber.h"
+#include "platform/x11/x11screengrabber.h"
 
+#include "platform/pendinggrab.h"
 #include "platform/x11/x11connection.h"
 #include "platform/x11/x11shmsegment.h"
 
@@ -19,7 +20,9 @@
 #include <thread>
 #include <utility>
 
-namespace ScreenGrabber {
+namespace X11ScreenGrabber {
+
+using ScreenGrabber::Method;
 
 namespace {
 
@@ -258,66 +261,76 @@ QImage grabDevicePixels(const QRect &rect, Method method)
     return finishDevicePixels(conn, askSharedIfTried(conn, rect, method), rect, method);
 }
 
-} // namespace
+// The grab of one rectangle: a shared-memory request goes out at once, the rest waits for take().
+class X11PendingGrab : public PendingGrab {
+public:
+    X11PendingGrab(const QRect &rect, Method method);
+    ~X11PendingGrab() override;
+    QImage take() override;
 
-struct Pending::Request {
-    QRect rect; // in desktop coordinates
-    Method method = Method::Fastest;
-    qreal scale = 1.0;
-    xcb_connection_t *conn = nullptr;
-    std::optional<SharedRequest> shared;
-
+private:
     // On a scaled screen Qt's desktop coordinates are logical; the image keeps every device pixel,
     // as QScreen::grabWindow does.
-    QRect devicePixels() const { return QRect(rect.topLeft() * scale, rect.size() * scale); }
+    QRect devicePixels() const
+    {
+        return QRect(m_rect.topLeft() * m_scale, m_rect.size() * m_scale);
+    }
+
+    QRect m_rect; // in desktop coordinates
+    Method m_method = Method::Fastest;
+    qreal m_scale = 1.0;
+    xcb_connection_t *m_conn = nullptr;
+    std::optional<SharedRequest> m_shared;
 };
 
-Pending::Pending(const QRect &rect, Method method)
-    : m_request(std::make_unique<Request>())
+X11PendingGrab::X11PendingGrab(const QRect &rect, Method method)
+    : m_rect(rect)
+    , m_method(method)
 {
-    Request &request = *m_request;
-    request.rect = rect;
-    request.method = method;
     if (rect.isEmpty())
         return;
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        request.scale = screen->devicePixelRatio();
-    request.conn = usableConnection(method);
-    if (request.conn)
-        request.shared = askSharedIfTried(request.conn, request.devicePixels(), method);
+        m_scale = screen->devicePixelRatio();
+    m_conn = usableConnection(method);
+    if (m_conn)
+        m_shared = askSharedIfTried(m_conn, devicePixels(), method);
 }
 
 // The segment is free again only once the server has filled it; the pixels are not wanted.
-Pending::~Pending()
+X11PendingGrab::~X11PendingGrab()
 {
-    if (!m_request->shared)
+    if (!m_shared)
         return;
     bool outside = false;
-    awaitShared(m_request->conn, *m_request->shared, &outside);
-    X11ShmSegment::release(m_request->shared->segment);
+    awaitShared(m_conn, *m_shared, &outside);
+    X11ShmSegment::release(m_shared->segment);
 }
 
-QImage Pending::take()
+QImage X11PendingGrab::take()
 {
-    Request &request = *m_request;
-    if (request.rect.isEmpty())
+    if (m_rect.isEmpty())
         return {};
     QImage image;
-    if (request.conn)
-        image = finishDevicePixels(request.conn, std::exchange(request.shared, std::nullopt),
-                                   request.devicePixels(), request.method);
+    if (m_conn)
+        image = finishDevicePixels(m_conn, std::exchange(m_shared, std::nullopt), devicePixels(),
+                                   m_method);
     if (image.isNull()) {
         g_lastMethod = Method::QtScreen;
-        return grabWithQt(request.rect);
+        return grabWithQt(m_rect);
     }
-    image.setDevicePixelRatio(request.scale);
+    image.setDevicePixelRatio(m_scale);
     return image;
 }
 
-QImage grab(const QRect &rect, Method method) { return Pending(rect, method).take(); }
+} // namespace
+
+std::unique_ptr<PendingGrab> request(const QRect &rect, Method method)
+{
+    return std::make_unique<X11PendingGrab>(rect, method);
+}
 
 Method lastMethod() { return g_lastMethod; }
 
 void releaseMemory() { X11ShmSegment::dropKept(); }
 
-} // namespace ScreenGrabber
+} // namespace X11ScreenGrabber

@@ -1,10 +1,11 @@
+#include "platform/x11/x11virtualkeys.h"
+
 #include "platform/virtualkeys.h"
 #include "platform/x11/x11connection.h"
 
 #include <X11/keysym.h>
 #include <X11/XF86keysym.h>
 #include <xcb/xcb_keysyms.h>
-
 
 namespace {
 
@@ -17,93 +18,93 @@ struct KeyPair {
 // later pairs only translate back (keypad keys with Num Lock off, Alt+Print giving Sys_Req, ...).
 // Digits, letters, the numeric keypad digits and F1..F24 are ranges handled in code below.
 constexpr KeyPair kKeyPairs[] = {
-    {0x03, XK_Break},
-    {0x08, XK_BackSpace},
-    {0x09, XK_Tab},
-    {0x09, XK_ISO_Left_Tab},
-    {0x0C, XK_Clear},
-    {0x0C, XK_KP_Begin},
-    {0x0D, XK_Return},
-    {0x0D, XK_KP_Enter},
-    {0x10, XK_Shift_L},
-    {0x10, XK_Shift_R},
-    {0x11, XK_Control_L},
-    {0x11, XK_Control_R},
-    {0x12, XK_Alt_L},
-    {0x12, XK_Alt_R},
-    {0x12, XK_Meta_L},
-    {0x12, XK_Meta_R},
-    {0x13, XK_Pause},
-    {0x14, XK_Caps_Lock},
-    {0x1B, XK_Escape},
-    {0x20, XK_space},
-    {0x20, XK_KP_Space},
-    {0x21, XK_Prior},
-    {0x21, XK_KP_Prior},
-    {0x22, XK_Next},
-    {0x22, XK_KP_Next},
-    {0x23, XK_End},
-    {0x23, XK_KP_End},
-    {0x24, XK_Home},
-    {0x24, XK_KP_Home},
-    {0x25, XK_Left},
-    {0x25, XK_KP_Left},
-    {0x26, XK_Up},
-    {0x26, XK_KP_Up},
-    {0x27, XK_Right},
-    {0x27, XK_KP_Right},
-    {0x28, XK_Down},
-    {0x28, XK_KP_Down},
-    {0x2C, XK_Print},
-    {0x2C, XK_Sys_Req},
-    {0x2D, XK_Insert},
-    {0x2D, XK_KP_Insert},
-    {0x2E, XK_Delete},
-    {0x2E, XK_KP_Delete},
-    {0x5B, XK_Super_L},
-    {0x5C, XK_Super_R},
-    {0x5D, XK_Menu},
-    {0x5F, XF86XK_Sleep},
-    {0x6A, XK_KP_Multiply},
-    {0x6B, XK_KP_Add},
-    {0x6C, XK_KP_Separator},
-    {0x6D, XK_KP_Subtract},
-    {0x6E, XK_KP_Decimal},
-    {0x6F, XK_KP_Divide},
-    {0x90, XK_Num_Lock},
-    {0x91, XK_Scroll_Lock},
-    {0xA6, XF86XK_Back},
-    {0xA7, XF86XK_Forward},
-    {0xA8, XF86XK_Refresh},
-    {0xA9, XF86XK_Stop},
-    {0xAA, XF86XK_Search},
-    {0xAB, XF86XK_Favorites},
-    {0xAC, XF86XK_HomePage},
-    {0xAD, XF86XK_AudioMute},
-    {0xAE, XF86XK_AudioLowerVolume},
-    {0xAF, XF86XK_AudioRaiseVolume},
-    {0xB0, XF86XK_AudioNext},
-    {0xB1, XF86XK_AudioPrev},
-    {0xB2, XF86XK_AudioStop},
-    {0xB3, XF86XK_AudioPlay},
-    {0xB3, XF86XK_AudioPause},
-    {0xB4, XF86XK_Mail},
-    {0xB5, XF86XK_AudioMedia},
-    {0xB6, XF86XK_MyComputer},
-    {0xB7, XF86XK_Calculator},
+    {VK_CANCEL, XK_Break},
+    {VK_BACK, XK_BackSpace},
+    {VK_TAB, XK_Tab},
+    {VK_TAB, XK_ISO_Left_Tab},
+    {VK_CLEAR, XK_Clear},
+    {VK_CLEAR, XK_KP_Begin},
+    {VK_RETURN, XK_Return},
+    {VK_RETURN, XK_KP_Enter},
+    {VK_SHIFT, XK_Shift_L},
+    {VK_SHIFT, XK_Shift_R},
+    {VK_CONTROL, XK_Control_L},
+    {VK_CONTROL, XK_Control_R},
+    {VK_MENU, XK_Alt_L},
+    {VK_MENU, XK_Alt_R},
+    {VK_MENU, XK_Meta_L},
+    {VK_MENU, XK_Meta_R},
+    {VK_PAUSE, XK_Pause},
+    {VK_CAPITAL, XK_Caps_Lock},
+    {VK_ESCAPE, XK_Escape},
+    {VK_SPACE, XK_space},
+    {VK_SPACE, XK_KP_Space},
+    {VK_PRIOR, XK_Prior},
+    {VK_PRIOR, XK_KP_Prior},
+    {VK_NEXT, XK_Next},
+    {VK_NEXT, XK_KP_Next},
+    {VK_END, XK_End},
+    {VK_END, XK_KP_End},
+    {VK_HOME, XK_Home},
+    {VK_HOME, XK_KP_Home},
+    {VK_LEFT, XK_Left},
+    {VK_LEFT, XK_KP_Left},
+    {VK_UP, XK_Up},
+    {VK_UP, XK_KP_Up},
+    {VK_RIGHT, XK_Right},
+    {VK_RIGHT, XK_KP_Right},
+    {VK_DOWN, XK_Down},
+    {VK_DOWN, XK_KP_Down},
+    {VK_SNAPSHOT, XK_Print},
+    {VK_SNAPSHOT, XK_Sys_Req},
+    {VK_INSERT, XK_Insert},
+    {VK_INSERT, XK_KP_Insert},
+    {VK_DELETE, XK_Delete},
+    {VK_DELETE, XK_KP_Delete},
+    {VK_LWIN, XK_Super_L},
+    {VK_RWIN, XK_Super_R},
+    {VK_APPS, XK_Menu},
+    {VK_SLEEP, XF86XK_Sleep},
+    {VK_MULTIPLY, XK_KP_Multiply},
+    {VK_ADD, XK_KP_Add},
+    {VK_SEPARATOR, XK_KP_Separator},
+    {VK_SUBTRACT, XK_KP_Subtract},
+    {VK_DECIMAL, XK_KP_Decimal},
+    {VK_DIVIDE, XK_KP_Divide},
+    {VK_NUMLOCK, XK_Num_Lock},
+    {VK_SCROLL, XK_Scroll_Lock},
+    {VK_BROWSER_BACK, XF86XK_Back},
+    {VK_BROWSER_FORWARD, XF86XK_Forward},
+    {VK_BROWSER_REFRESH, XF86XK_Refresh},
+    {VK_BROWSER_STOP, XF86XK_Stop},
+    {VK_BROWSER_SEARCH, XF86XK_Search},
+    {VK_BROWSER_FAVORITES, XF86XK_Favorites},
+    {VK_BROWSER_HOME, XF86XK_HomePage},
+    {VK_VOLUME_MUTE, XF86XK_AudioMute},
+    {VK_VOLUME_DOWN, XF86XK_AudioLowerVolume},
+    {VK_VOLUME_UP, XF86XK_AudioRaiseVolume},
+    {VK_MEDIA_NEXT_TRACK, XF86XK_AudioNext},
+    {VK_MEDIA_PREV_TRACK, XF86XK_AudioPrev},
+    {VK_MEDIA_STOP, XF86XK_AudioStop},
+    {VK_MEDIA_PLAY_PAUSE, XF86XK_AudioPlay},
+    {VK_MEDIA_PLAY_PAUSE, XF86XK_AudioPause},
+    {VK_LAUNCH_MAIL, XF86XK_Mail},
+    {VK_LAUNCH_MEDIA_SELECT, XF86XK_AudioMedia},
+    {VK_LAUNCH_APP1, XF86XK_MyComputer},
+    {VK_LAUNCH_APP2, XF86XK_Calculator},
     // US-layout punctuation (VK_OEM_*).
-    {0xBA, XK_semicolon},
-    {0xBB, XK_equal},
-    {0xBC, XK_comma},
-    {0xBD, XK_minus},
-    {0xBE, XK_period},
-    {0xBF, XK_slash},
-    {0xC0, XK_grave},
-    {0xDB, XK_bracketleft},
-    {0xDC, XK_backslash},
-    {0xDD, XK_bracketright},
-    {0xDE, XK_apostrophe},
-    {0xE2, XK_less},
+    {VK_OEM_1, XK_semicolon},
+    {VK_OEM_PLUS, XK_equal},
+    {VK_OEM_COMMA, XK_comma},
+    {VK_OEM_MINUS, XK_minus},
+    {VK_OEM_PERIOD, XK_period},
+    {VK_OEM_2, XK_slash},
+    {VK_OEM_3, XK_grave},
+    {VK_OEM_4, XK_bracketleft},
+    {VK_OEM_5, XK_backslash},
+    {VK_OEM_6, XK_bracketright},
+    {VK_OEM_7, XK_apostrophe},
+    {VK_OEM_102, XK_less},
 };
 
 // The symbol printed on the key itself, before Shift or another level applies.
@@ -121,16 +122,16 @@ bool isPrintableAscii(quint32 keysym) { return keysym > 0x20 && keysym < 0x7F; }
 
 } // namespace
 
-namespace VirtualKeys {
+namespace X11VirtualKeys {
 
 quint32 nativeKeyForVirtualKey(int virtualKey)
 {
-    if ((virtualKey >= 0x30 && virtualKey <= 0x39) || (virtualKey >= 0x41 && virtualKey <= 0x5A))
+    if ((virtualKey >= VK_0 && virtualKey <= VK_9) || (virtualKey >= VK_A && virtualKey <= VK_Z))
         return quint32(virtualKey); // XK_0..XK_9 and XK_A..XK_Z share the ASCII codes
-    if (virtualKey >= 0x60 && virtualKey <= 0x69)
-        return XK_KP_0 + quint32(virtualKey - 0x60);
-    if (virtualKey >= 0x70 && virtualKey <= 0x87)
-        return XK_F1 + quint32(virtualKey - 0x70);
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9)
+        return XK_KP_0 + quint32(virtualKey - VK_NUMPAD0);
+    if (virtualKey >= VK_F1 && virtualKey <= VK_F24)
+        return XK_F1 + quint32(virtualKey - VK_F1);
     for (const KeyPair &pair : kKeyPairs) {
         if (pair.virtualKey == virtualKey)
             return pair.keysym;
@@ -145,9 +146,9 @@ int virtualKeyForNativeKey(quint32 keysym)
     if (keysym >= XK_a && keysym <= XK_z)
         return int(keysym - XK_a + XK_A);
     if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
-        return 0x60 + int(keysym - XK_KP_0);
+        return VK_NUMPAD0 + int(keysym - XK_KP_0);
     if (keysym >= XK_F1 && keysym <= XK_F24)
-        return 0x70 + int(keysym - XK_F1);
+        return VK_F1 + int(keysym - XK_F1);
     for (const KeyPair &pair : kKeyPairs) {
         if (pair.keysym == keysym)
             return pair.virtualKey;
@@ -168,4 +169,4 @@ int virtualKeyForKeyEvent(quint32 nativeScanCode, quint32 nativeVirtualKey)
     return virtualKeyForNativeKey(nativeVirtualKey);
 }
 
-} // namespace VirtualKeys
+} // namespace X11VirtualKeys

@@ -1,5 +1,6 @@
-#include "platform/workarea.h"
+#include "platform/x11/x11workarea.h"
 
+#include "platform/workarea.h"
 #include "platform/x11/x11connection.h"
 
 #include <QGuiApplication>
@@ -48,17 +49,11 @@ QList<quint32> rootCardinals(const char *name, uint32_t maxValues)
 
 } // namespace
 
-namespace WorkArea {
-
-QRect primaryScreen()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect();
-}
+namespace X11WorkArea {
 
 QRect primaryWorkArea()
 {
-    const QRect screen = primaryScreen();
+    const QRect screen = WorkArea::primaryScreen();
     // _NET_WORKAREA holds x, y, width, height per virtual desktop, in device pixels, over the
     // whole root window; the primary screen's share of the current desktop's entry is ours.
     const QList<quint32> desktop = rootCardinals("_NET_CURRENT_DESKTOP", 1);
@@ -76,4 +71,4 @@ QRect primaryWorkArea()
     return onScreen.isEmpty() ? screen : onScreen;
 }
 
-} // namespace WorkArea
+} // namespace X11WorkArea

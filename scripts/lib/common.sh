@@ -1,4 +1,4 @@
-# Shared by the commands in scripts/: packages, build, and a private X display.
+# Shared by the commands in scripts/: packages, build, and a private session (home and X display).
 # shellcheck shell=bash
 
 GLIMRA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -9,6 +9,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 RUN_PACKAGES=(qt6-qpa-plugins xvfb trayer x11-utils x11-xkb-utils xauth fonts-dejavu-core)
 TEST_PACKAGES=(xdotool xclip php-cli libglib2.0-bin x11-xserver-utils openbox dbus-daemon
                xdg-desktop-portal python3-dbus python3-gi)
+BENCH_PACKAGES=(libxcb-xtest0-dev)
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -23,8 +24,10 @@ ensure_packages() {
     say "Installing ${missing[*]} ..."
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq >/dev/null &&
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+    # Waits for another package manager run instead of failing at once.
+    local wait=(-o DPkg::Lock::Timeout=600)
+    "${sudo[@]}" apt-get "${wait[@]}" update -qq >/dev/null &&
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq "${missing[@]}" >/dev/null
 }
 
 # configure_and_build BUILD_DIR [cmake options...]
@@ -33,6 +36,15 @@ configure_and_build() {
     shift
     cmake -S "$GLIMRA_ROOT" -B "$dir" -G Ninja "$@" >/dev/null &&
         cmake --build "$dir" -j "$(nproc)"
+}
+
+# The measuring build of scripts/bench and scripts/soak: a release binary with the programs of
+# bench/, in build-bench/.
+BENCH_BUILD="$GLIMRA_ROOT/build-bench"
+build_bench() {
+    ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" &&
+        configure_and_build "$BENCH_BUILD" -DCMAKE_BUILD_TYPE=Release -DGLIMRA_BUILD_BENCH=ON \
+            -DGLIMRA_BUILD_TESTS=OFF
 }
 
 XVFB_PID=
@@ -78,5 +90,44 @@ stop_display() {
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     XVFB_PID= TRAY_PID=
+    return 0
+}
+
+# start_display [Xvfb options...]: a private X server with a tray, as a desktop has. Ctrl+Alt+F1..F12
+# are the server's own screen-switch keys unless told otherwise, so they are handed to clients.
+start_display() {
+    start_xvfb "$@" || return 1
+    setxkbmap -option srvrkeys:none
+    start_tray
+}
+
+SESSION_DIR=
+
+# private_home: HOME, the XDG folders and TMPDIR in a fresh folder under /tmp (short, for socket
+# paths), so nothing that runs next touches the real user's files; the runtime folder is private
+# (0700) as a session's is.
+private_home() {
+    SESSION_DIR=$(mktemp -d "/tmp/glimra-$(basename "$0" .sh).XXXXXX")
+    export HOME="$SESSION_DIR/home" XDG_CONFIG_HOME="$SESSION_DIR/home/.config"
+    export XDG_DATA_HOME="$SESSION_DIR/home/.local/share" XDG_CACHE_HOME="$SESSION_DIR/home/.cache"
+    export XDG_RUNTIME_DIR="$SESSION_DIR/runtime" TMPDIR="$SESSION_DIR/tmp"
+    mkdir -p "$HOME" "$TMPDIR" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# start_session [Xvfb options...]: a private session for what this shell runs next: a private home
+# (above) and a private X display with a tray, the program's X11 platform chosen. stop_session
+# ends it when the shell exits; run a session in a subshell to end it earlier.
+start_session() {
+    private_home
+    trap stop_session EXIT
+    export QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY
+    start_display "$@"
+}
+
+stop_session() {
+    stop_display
+    [ -n "$SESSION_DIR" ] && rm -rf "$SESSION_DIR"
+    SESSION_DIR=
     return 0
 }

@@ -61,10 +61,27 @@ function shortLink(array $stored): string
     [$date, $name, $extension] = $stored;
     [$year, $month, $day] = explode('_', $date);
     $https = !empty($_SERVER['HTTPS']) && $_SERVER['HTTPS'] !== 'off';
-    $host = $_SERVER['HTTP_HOST'] ?? ($_SERVER['SERVER_NAME'] . ':' . $_SERVER['SERVER_PORT']);
     $base = rtrim(str_replace('\\', '/', dirname($_SERVER['SCRIPT_NAME'])), '/');
     $kind = $extension === 'jpg' ? '1' : '0';
-    return ($https ? 'https' : 'http') . "://$host$base/pp$kind$day$month$year$name";
+    $scheme = $https ? 'https' : 'http';
+    return "$scheme://" . linkHost($https) . "$base/pp$kind$day$month$year$name";
+}
+
+// Host and port that the client reached. The Host header is the client's own text: anything but a
+// plain host name or address with an optional port is replaced by the server's address. Debian's
+// nginx passes the host without its port, so a port other than the scheme's own is added back.
+function linkHost(bool $https): string
+{
+    $host = $_SERVER['HTTP_HOST'] ?? '';
+    if (!preg_match('/^([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$/', $host)) {
+        $address = $_SERVER['SERVER_ADDR'] ?? '127.0.0.1';
+        $host = str_contains($address, ':') ? "[$address]" : $address;
+    }
+    $port = (string) ($_SERVER['SERVER_PORT'] ?? '');
+    if (!preg_match('/:[0-9]+$/', $host) && $port !== '' && $port !== ($https ? '443' : '80')) {
+        $host .= ":$port";
+    }
+    return $host;
 }
 
 function storedPath(array $stored): string

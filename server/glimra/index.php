@@ -3,6 +3,9 @@
 
 require __DIR__ . '/common.php';
 
+// Browsers take each answer for what its type says, never for what its bytes look like.
+header('X-Content-Type-Options: nosniff');
+
 $path = parse_url($_SERVER['REQUEST_URI'] ?? '/', PHP_URL_PATH);
 $file = $path === null ? null : fileOfShortLink(basename($path));
 if ($file === null || !is_file($file)) {

@@ -5,6 +5,9 @@
 
 require __DIR__ . '/common.php';
 
+// Browsers take each answer for what its type says, never for what its bytes look like.
+header('X-Content-Type-Options: nosniff');
+
 header('Content-Type: text/plain; charset=utf-8');
 
 $test = testDirectory();

@@ -1,5 +1,5 @@
 #include "app/mainform.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "support/countingmainform.h"
 #include "support/testsupport.h"
 

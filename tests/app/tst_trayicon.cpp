@@ -1,5 +1,5 @@
-#include "app/settings.h"
 #include "app/trayicon.h"
+#include "core/settings.h"
 #include "options/hotkeyeditor.h"
 #include "options/optionsform.h"
 #include "support/countingmainform.h"

@@ -103,6 +103,9 @@ private Q_SLOTS:
             << 500 << QByteArray("2.0.17") << int(QMessageBox::Yes) << QString() << false;
         QTest::newRow("redirect is not followed")
             << 302 << QByteArray("2.0.17") << int(QMessageBox::Yes) << QString() << false;
+        QTest::newRow("reply over 64 KiB is refused")
+            << 200 << QByteArray("2.0.17").leftJustified(64 * 1024 + 1, ' ')
+            << int(QMessageBox::Yes) << QString() << false;
     }
 
     void versionDecidesTheQuestion()

@@ -1,11 +1,14 @@
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/drawingmenu.h"
 #include "capture/highlightedarea.h"
 #include "capture/myqgraphicsview.h"
+#include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
+#include "core/settings.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
+#include <QClipboard>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QPushButton>
@@ -19,14 +22,39 @@ void xdotool(const QString &command)
     QVERIFY(TestSupport::xdotool(command.split(QLatin1Char(' '))));
 }
 
+// What the user drew: the desktop, the highlighted area and its size are not selectable.
+QList<QGraphicsItem *> drawn(QGraphicsScene *scene)
+{
+    QList<QGraphicsItem *> items;
+    for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
+        if (item->flags() & QGraphicsItem::ItemIsSelectable)
+            items.append(item);
+    }
+    return items;
+}
+
+// Every pixel of the image is the pattern of the screen from origin on, or red.
+bool patternOrRed(const QImage &image, QPoint origin)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb pixel = rgb.pixel(x, y);
+            if (pixel != qRgb(255, 0, 0) &&
+                pixel != TestSupport::patternColor(x + origin.x(), y + origin.y()))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestCaptureForm : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<QWidget> m_pattern;
 
     // The overlay on screen with the keyboard, as the capture cycle runs it.
@@ -52,9 +80,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         TestSupport::clearActiveWindow();
         m_pattern = TestSupport::showPattern(QRect(0, 0, 640, 480));
         TestSupport::clearActiveWindow();
@@ -63,8 +89,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_pattern.reset();
-        m_owner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void grabsTheDesktopAndDimsIt()
@@ -162,7 +187,9 @@ private Q_SLOTS:
         DrawingMenu *drawingMenu = menu(*form);
         drawingMenu->findChild<QPushButton *>(QStringLiteral("arrow"))->click();
         drawingMenu->move(300, 200);
-        scene(*form)->addLine(QLineF(20, 100, 200, 100), QPen(Qt::red, 3));
+        drag(*form, QPoint(20, 100), QPoint(200, 100));
+        drag(*form, QPoint(20, 150), QPoint(200, 150));
+        form->Undo(); // one step to redo, one to undo: both belong to this capture only
         form->Send();
         QVERIFY(form->sendAccepted);
         form->clear();
@@ -178,7 +205,11 @@ private Q_SLOTS:
         QCOMPARE(menu(*form), drawingMenu);
         QCOMPARE(drawingMenu->pos(), QPoint(50, 50));
         QVERIFY(drawingMenu->findChild<QPushButton *>(QStringLiteral("selection"))->isChecked());
-        QCOMPARE(scene(*form)->items().size(), 2); // the desktop and the highlighted area
+        // The desktop, the highlighted area and its size.
+        QCOMPARE(scene(*form)->items().size(), 3);
+        form->Redo();
+        form->Undo();
+        QCOMPARE(scene(*form)->items().size(), 3);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QCOMPARE(form->winId(), window);
@@ -320,14 +351,112 @@ private Q_SLOTS:
         QGraphicsLineItem *third = addItem(30);
         first->setSelected(true);
         third->setSelected(true);
+        // Besides the drawn items: the desktop, the highlighted area and its size.
         xdotool(QStringLiteral("key Delete"));
-        QTRY_COMPARE(s->items().size(), 3);
+        QTRY_COMPARE(s->items().size(), 4);
         QVERIFY(s->items().contains(second));
         form->Delete();
-        QCOMPARE(s->items().size(), 2);
+        QCOMPARE(s->items().size(), 3);
         form->Delete();
-        QCOMPARE(s->items().size(), 2);
+        QCOMPARE(s->items().size(), 3);
         QVERIFY(s->items().contains(selectTool(*form)->highlightedArea()));
+    }
+
+    // Undo takes back drawn items newest first, and never the selection; both redo keys bring
+    // them back; a move with the pointer tool is a step too.
+    void undoAndRedoKeys_data()
+    {
+        QTest::addColumn<QString>("redo");
+        QTest::newRow("Ctrl+Shift+Z") << "ctrl+shift+z";
+        QTest::newRow("Ctrl+Y") << "ctrl+y";
+    }
+
+    void undoAndRedoKeys()
+    {
+        QFETCH(QString, redo);
+        auto form = openForm();
+        QGraphicsScene *s = scene(*form);
+        drag(*form, QPoint(30, 40), QPoint(330, 240));
+        form->setTool(3);
+        drag(*form, QPoint(50, 100), QPoint(200, 100));
+        form->setTool(4);
+        drag(*form, QPoint(50, 150), QPoint(200, 150));
+        const QList<QGraphicsItem *> items = drawn(s);
+        QCOMPARE(items.size(), 2);
+        form->setTool(0);
+        xdotool(QStringLiteral("mousemove 120 150 mousedown 1 mousemove 130 170 mousemove 140 "
+                               "190 mouseup 1"));
+        QTRY_COMPARE(items.at(1)->pos(), QPointF(20, 40));
+
+        xdotool(QStringLiteral("key ctrl+z"));
+        QTRY_COMPARE(items.at(1)->pos(), QPointF(0, 0));
+        xdotool(QStringLiteral("key ctrl+z"));
+        QTRY_COMPARE(drawn(s), items.mid(0, 1));
+        xdotool(QStringLiteral("key ctrl+z ctrl+z"));
+        QTRY_VERIFY(drawn(s).isEmpty());
+        QCOMPARE(s->items().size(), 3);
+        QCOMPARE(selectTool(*form)->selectionRect(), QRect(QPoint(30, 40), QPoint(330, 240)));
+
+        xdotool(QStringLiteral("key ") + redo);
+        QTRY_COMPARE(drawn(s), items.mid(0, 1));
+        xdotool(QStringLiteral("key %1 %1 %1").arg(redo));
+        QTRY_COMPARE(items.at(1)->pos(), QPointF(20, 40));
+        QCOMPARE(drawn(s), items);
+    }
+
+    // Ctrl+C puts what Send would compose on the clipboard and ends the capture without sending.
+    void copyPutsTheImageOnTheClipboard()
+    {
+        auto form = openForm();
+        drag(*form, QPoint(30, 40), QPoint(330, 240));
+        form->setTool(3);
+        drag(*form, QPoint(20, 100), QPoint(200, 100));
+        drawn(scene(*form)).first()->setSelected(true);
+        xdotool(QStringLiteral("key ctrl+c"));
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(form->copyAccepted);
+        QVERIFY(!form->sendAccepted);
+        QVERIFY(form->resultPixmap.isNull());
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(301, 201));
+        QCOMPARE(copied.pixel(0, 60), qRgb(255, 0, 0));
+        QCOMPARE(copied.pixel(180, 60), TestSupport::patternColor(210, 100));
+        QVERIFY(patternOrRed(copied, QPoint(30, 40)));
+    }
+
+    void copyWithoutSelectionDoesNothing()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        auto form = openForm();
+        xdotool(QStringLiteral("key ctrl+c"));
+        QTest::qWait(300);
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->copyAccepted);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
+    // The size shows once the overlay is on screen, inside the selection when the selection
+    // leaves no room beside it, and never in the sent image.
+    void sizeLabelIsNotSent()
+    {
+        auto form = openForm();
+        const QSize desktop = form->screenshot().size();
+        xdotool(
+            QStringLiteral("mousemove 0 0 mousedown 1 mousemove 500 500 mousemove %1 %2 mouseup 1")
+                .arg(desktop.width() - 1)
+                .arg(desktop.height() - 1));
+        SelectionSizeLabel *label = selectTool(*form)->sizeLabel();
+        QTRY_VERIFY(label->isVisible());
+        QTRY_COMPARE(label->text(),
+                     QStringLiteral("%1 \u00d7 %2").arg(desktop.width()).arg(desktop.height()));
+        const QRect box = label->sceneBoundingRect().toRect();
+        QVERIFY(QRect(QPoint(0, 0), desktop).contains(box));
+        QCOMPARE(form->grab().toImage().pixel(box.bottomLeft() + QPoint(1, -1)),
+                 qRgb(0x00, 0x66, 0x99));
+        const QImage screen = form->screenshot().toImage();
+        form->Send();
+        QVERIFY(form->sendAccepted);
+        QCOMPARE(form->resultPixmap.toImage(), screen);
     }
 };
 

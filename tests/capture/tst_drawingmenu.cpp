@@ -1,8 +1,9 @@
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/drawingmenu.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/toolbase.h"
+#include "core/settings.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -18,8 +19,7 @@ class TestDrawingMenu : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<CaptureForm> m_form;
     DrawingMenu *m_menu = nullptr;
 
@@ -59,9 +59,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         TestSupport::clearActiveWindow();
         openForm();
     }
@@ -69,8 +67,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_form.reset();
-        m_owner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void buttonsChooseTools_data()

@@ -1,8 +1,10 @@
-#include "app/settings.h"
 #include "capture/arrow.h"
 #include "capture/arrowtool.h"
+#include "capture/drawinghistory.h"
 #include "capture/drawingmenu.h"
 #include "capture/linetool.h"
+#include "core/settings.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QGraphicsScene>
@@ -64,15 +66,18 @@ class TestLineTool : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<DrawingMenu> m_menu;
+    std::unique_ptr<DrawingHistory> m_history;
     QGraphicsScene m_scene;
 
     LineTool *newTool(bool arrow)
     {
-        return arrow ? new ArrowTool(m_owner.get(), &m_scene, m_menu.get())
-                     : new LineTool(m_owner.get(), &m_scene, m_menu.get());
+        CaptureContext context;
+        context.scene = &m_scene;
+        context.menu = m_menu.get();
+        context.history = m_history.get();
+        return arrow ? new ArrowTool(m_settings->owner(), context) : new LineTool(m_settings->owner(), context);
     }
 
     void setLineSize(int size)
@@ -84,18 +89,22 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         m_menu = std::make_unique<DrawingMenu>(nullptr);
         m_scene.clear();
+        // Tools made here tell each other of items leaving the scene, as the form's tools do.
+        m_history = std::make_unique<DrawingHistory>([owner = m_settings->owner()](QGraphicsItem *item) {
+            for (ToolBase *tool : owner->findChildren<ToolBase *>())
+                tool->forgetItem(item);
+        });
+        m_history->setScene(&m_scene);
     }
 
     void cleanup()
     {
+        m_history.reset();
         m_menu.reset();
-        m_owner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void drawsLines_data()
@@ -162,14 +171,25 @@ private Q_SLOTS:
         QVERIFY(m_scene.items().isEmpty());
     }
 
-    // Delete may take the line in progress; its tool must let go of it and start afresh.
-    void deleteTakesTheLineInProgress()
+    // Delete or undo may take the line in progress; its tool must let go of it and start afresh.
+    void lineInProgressTakenAway_data()
     {
+        QTest::addColumn<bool>("undo");
+        QTest::newRow("Delete") << false;
+        QTest::newRow("undo") << true;
+    }
+
+    void lineInProgressTakenAway()
+    {
+        QFETCH(bool, undo);
         Settings::instance()->setDoubleClickDrawing(true);
         LineTool *tool = newTool(false);
         LineTool *other = newTool(true);
         play(*tool, QStringLiteral("press 10 10; release 10 10; move 30 30"));
-        other->deleteSelected(); // Delete while another tool is current
+        if (undo)
+            m_history->undo();
+        else
+            other->deleteSelected(); // Delete while another tool is current
         QVERIFY(m_scene.items().isEmpty());
         play(*tool, QStringLiteral("move 40 40; press 50 50; move 70 60"));
         QCOMPARE(m_scene.items().size(), 1);

@@ -1,6 +1,6 @@
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/myqgraphicsview.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -30,9 +30,7 @@ bool check(bool condition, const char *what)
 int checkOverlayOnTwoMonitors(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    TestSupport::ScopedHome home;
-    QObject owner;
-    Settings::create(&owner);
+    TestSupport::ScopedSettings settings;
     // A window across the border between the monitors.
     const QRect across(700, 100, 200, 200);
     auto window = TestSupport::showPattern(across);

@@ -1,6 +1,6 @@
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/myqgraphicsview.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -28,9 +28,7 @@ bool check(bool condition, const char *what)
 int checkOverlayOnScaledScreen(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    TestSupport::ScopedHome home;
-    QObject owner;
-    Settings::create(&owner);
+    TestSupport::ScopedSettings settings;
     TestSupport::clearActiveWindow();
     auto window = TestSupport::showPattern(QRect(0, 0, 300, 200));
     CaptureForm form(nullptr);

@@ -1,6 +1,8 @@
-#include "app/settings.h"
 #include "capture/highlightedarea.h"
+#include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
+#include "core/settings.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QGraphicsScene>
@@ -35,33 +37,29 @@ class TestSelectTool : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     QGraphicsScene m_scene;
     QPixmap m_screenshot;
 
     SelectTool *newTool()
     {
-        return new SelectTool(m_owner.get(), &m_scene, &m_screenshot, nullptr);
+        CaptureContext context;
+        context.scene = &m_scene;
+        context.screenshot = &m_screenshot;
+        return new SelectTool(m_settings->owner(), context);
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         m_scene.clear();
         m_screenshot = QPixmap(QGuiApplication::primaryScreen()->virtualGeometry().size());
         m_screenshot.fill(Qt::gray);
         TestSupport::clearActiveWindow();
     }
 
-    void cleanup()
-    {
-        m_owner.reset();
-        m_home.reset();
-    }
+    void cleanup() { m_settings.reset(); }
 
     void followsTheMouse_data()
     {
@@ -153,6 +151,70 @@ private Q_SLOTS:
         QVERIFY(tool->hasSelection());
         QCOMPARE(tool->selectionRect(), selection);
         QCOMPARE(tool->highlightedArea()->area(), selection);
+    }
+
+    // The size in image pixels sits just outside a corner of the selection, on the dimmed part,
+    // and stays on the desktop; only a selection that leaves no room has it inside.
+    void sizeLabelBesideTheSelection_data()
+    {
+        const QSize desktop = QGuiApplication::primaryScreen()->virtualGeometry().size();
+        const int right = desktop.width() - 1;
+        const int bottom = desktop.height() - 1;
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("room above") << "press 100 100; move 399 299" << 1.0 << "300 \u00d7 200"
+                                    << "above";
+        QTest::newRow("dragged backwards")
+            << "press 399 299; move 100 100" << 1.0 << "300 \u00d7 200"
+            << "above";
+        QTest::newRow("scaled screen") << "press 100 100; move 399 299" << 2.0 << "600 \u00d7 400"
+                                       << "above";
+        QTest::newRow("at the top edge") << "press 100 0; move 399 299" << 1.0 << "300 \u00d7 300"
+                                         << "below";
+        QTest::newRow("at the right edge")
+            << QStringLiteral("press %1 100; move %2 199").arg(right - 9).arg(right) << 1.0
+            << "10 \u00d7 100"
+            << "above";
+        QTest::newRow("whole desktop")
+            << QStringLiteral("press 0 0; move %1 %2").arg(right).arg(bottom) << 1.0
+            << QStringLiteral("%1 \u00d7 %2").arg(desktop.width()).arg(desktop.height())
+            << "inside";
+    }
+
+    void sizeLabelBesideTheSelection()
+    {
+        QFETCH(QString, script);
+        QFETCH(qreal, ratio);
+        QFETCH(QString, text);
+        QFETCH(QString, where);
+        m_screenshot = QPixmap(m_screenshot.size() * ratio);
+        m_screenshot.setDevicePixelRatio(ratio);
+        SelectTool *tool = newTool();
+        play(*tool, script, Qt::LeftButton);
+        SelectionSizeLabel *label = tool->sizeLabel();
+        QVERIFY(!label->isVisible());
+        QVERIFY(label->boundingRect().isEmpty()); // not laid out while hidden
+        label->show();
+        QCOMPARE(label->text(), text);
+        const QRect box = label->sceneBoundingRect().toRect();
+        const QRect selection = tool->selectionRect();
+        const QRect frame = selection.adjusted(-1, -1, 1, 1);
+        QVERIFY(!box.isEmpty());
+        QVERIFY(QRect(QPoint(0, 0), m_screenshot.deviceIndependentSize().toSize()).contains(box));
+        if (where == QLatin1String("above"))
+            QVERIFY(box.bottom() < frame.top() && box.left() <= frame.left() + 1);
+        else if (where == QLatin1String("below"))
+            QVERIFY(box.top() > frame.bottom() && box.left() == frame.left());
+        else
+            QVERIFY(selection.contains(box));
+
+        // It follows the selection while it is shown.
+        play(*tool, QStringLiteral("release 0 0; press 200 300; move 250 330"), Qt::LeftButton);
+        QCOMPARE(label->text(),
+                 QStringLiteral("%1 \u00d7 %2").arg(int(51 * ratio)).arg(int(31 * ratio)));
+        QVERIFY(label->sceneBoundingRect().toRect().bottom() < 299);
     }
 
     void noActiveWindowSelectsNothing()

@@ -1,11 +1,13 @@
-#include "app/settings.h"
 #include "capture/arrow.h"
 #include "capture/captureform.h"
 #include "capture/drawingmenu.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/textitem.h"
+#include "core/settings.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
+#include <QClipboard>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QTextCursor>
@@ -23,14 +25,26 @@ QList<TextItem *> texts(QGraphicsScene *scene)
     return result;
 }
 
+int lines(QGraphicsScene *scene)
+{
+    int count = 0;
+    for (QGraphicsItem *item : scene->items())
+        count += item->type() == QGraphicsLineItem::Type;
+    return count;
+}
+
+void keys(const QString &names)
+{
+    QVERIFY(TestSupport::xdotool(QStringLiteral("key --delay 50 %1").arg(names).split(' ')));
+}
+
 } // namespace
 
 class TestTextTool : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<QWidget> m_pattern;
     std::unique_ptr<CaptureForm> m_form;
     QGraphicsScene *m_scene = nullptr;
@@ -58,9 +72,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_owner = std::make_unique<QObject>();
-        Settings::create(m_owner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         TestSupport::clearActiveWindow();
         m_pattern = TestSupport::showPattern(QRect(0, 0, 640, 480));
         TestSupport::clearActiveWindow();
@@ -71,8 +83,7 @@ private Q_SLOTS:
     {
         m_form.reset();
         m_pattern.reset();
-        m_owner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     // A left press makes a label anywhere but on another label; other buttons make nothing.
@@ -159,6 +170,49 @@ private Q_SLOTS:
         QCOMPARE(label->toPlainText(), QStringLiteral("Hi!"));
     }
 
+    // While a label is being edited, undo, redo and copy are its own text editing keys, also
+    // those that its editing does not know; once editing ends they act on the drawing again.
+    void labelBeingEditedKeepsItsKeys()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        drag(QPoint(100, 100), QPoint(500, 400));
+        m_form->setTool(5);
+        click(QPoint(300, 300));
+        TextItem *label = texts(m_scene).first();
+        QVERIFY(TestSupport::xdotool({"type", "Hello"}));
+        QTRY_COMPARE(label->toPlainText(), QStringLiteral("Hello"));
+        m_form->setTool(0);
+        click(QPoint(600, 450));
+        m_form->setTool(3);
+        drag(QPoint(100, 450), QPoint(300, 450));
+        keys(QStringLiteral("ctrl+z"));
+        QTRY_COMPARE(lines(m_scene), 0); // a line to redo
+
+        // A real double click, press and release included, with the pointer tool: the line tool
+        // would start a line with the first press, a new step that drops the redo.
+        m_form->setTool(0);
+        const QPoint onLabel = label->sceneBoundingRect().center().toPoint();
+        QVERIFY(TestSupport::xdotool({"mousemove", QString::number(onLabel.x()),
+                                      QString::number(onLabel.y()), "click", "--repeat", "2",
+                                      "--delay", "80", "1"}));
+        QTRY_COMPARE(label->textInteractionFlags(), Qt::TextEditorInteraction);
+        keys(QStringLiteral("End ctrl+y ctrl+z"));
+        QTRY_COMPARE(label->toPlainText(), QString());
+        keys(QStringLiteral("ctrl+shift+z shift+Home ctrl+c"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello"));
+        QCOMPARE(label->toPlainText(), QStringLiteral("Hello"));
+        QCOMPARE(lines(m_scene), 0);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!m_form->copyAccepted);
+
+        m_form->setTool(0);
+        click(QPoint(600, 450));
+        keys(QStringLiteral("ctrl+y"));
+        QTRY_COMPARE(lines(m_scene), 1);
+        keys(QStringLiteral("ctrl+z ctrl+z"));
+        QTRY_VERIFY(texts(m_scene).isEmpty());
+    }
+
     // With nothing selected Delete takes labels first (they lie on top), then the newest shape.
     void deleteOrder()
     {
@@ -171,18 +225,19 @@ private Q_SLOTS:
         m_scene->clearSelection();
         m_scene->setFocusItem(nullptr);
 
-        QCOMPARE(m_scene->items().size(), 5);
+        // Besides the drawn items: the desktop, the highlighted area and its size.
+        QCOMPARE(m_scene->items().size(), 6);
         m_form->Delete();
 
         QVERIFY(texts(m_scene).isEmpty());
         m_form->Delete();
-        QCOMPARE(m_scene->items().size(), 3);
+        QCOMPARE(m_scene->items().size(), 4);
         for (QGraphicsItem *item : m_scene->items())
             QVERIFY(!dynamic_cast<Arrow *>(item));
         m_form->Delete();
-        QCOMPARE(m_scene->items().size(), 2);
+        QCOMPARE(m_scene->items().size(), 3);
         m_form->Delete();
-        QCOMPARE(m_scene->items().size(), 2);
+        QCOMPARE(m_scene->items().size(), 3);
     }
 
     // What is drawn is sent as it is shown: a red 5-pixel arrow and a label, without outlines.

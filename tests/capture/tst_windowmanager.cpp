@@ -1,7 +1,7 @@
-#include "app/settings.h"
 #include "capture/captureform.h"
 #include "capture/drawingmenu.h"
 #include "capture/selecttool.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -29,9 +29,7 @@ bool check(bool condition, const char *what)
 int checkOverlayUnderWindowManager(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    TestSupport::ScopedHome home;
-    QObject owner;
-    Settings::create(&owner);
+    TestSupport::ScopedSettings settings;
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("work"));

@@ -1,6 +1,7 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "delivery/customserveruploader.h"
 #include "delivery/notifier.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QClipboard>
@@ -176,8 +177,7 @@ private:
     QSslServer m_tls;
     std::unique_ptr<BadServer> m_server;
     std::unique_ptr<BadServer> m_tlsServer;
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_settingsOwner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<Notifier> m_notifier;
 
     QString stagingDir() const
@@ -212,9 +212,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_settingsOwner = std::make_unique<QObject>();
-        Settings::create(m_settingsOwner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         Settings::instance()->setCustomServerDirectLink(false);
         m_notifier = std::make_unique<Notifier>(nullptr);
         globalNotifier = m_notifier.get();
@@ -227,8 +225,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_notifier.reset();
-        m_settingsOwner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void misbehaviours_data()

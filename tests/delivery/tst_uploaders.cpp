@@ -1,9 +1,10 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "delivery/createuploader.h"
 #include "delivery/customserveruploader.h"
 #include "delivery/fileuploader.h"
 #include "delivery/notifier.h"
 #include "delivery/velmaruploader.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -62,8 +63,7 @@ class TestUploaders : public QObject {
 private:
     TestSupport::PhpServer m_server;
     QTemporaryDir m_tmp;
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_settingsOwner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<Notifier> m_notifier;
 
     QString stagingDir() const
@@ -110,9 +110,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_settingsOwner = std::make_unique<QObject>();
-        Settings::create(m_settingsOwner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         Settings::instance()->setCustomServerUrl(m_server.baseUrl() + QStringLiteral("/glimra/"));
         m_notifier = std::make_unique<Notifier>(nullptr);
         globalNotifier = m_notifier.get();
@@ -130,8 +128,7 @@ private Q_SLOTS:
     {
         m_server.setReply({});
         m_notifier.reset();
-        m_settingsOwner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void formGoesOutAndLinkComesBack()

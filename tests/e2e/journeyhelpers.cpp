@@ -120,6 +120,12 @@ QString Program::stagingDirectory() const
     return m_tmp.path() + QStringLiteral("/glimra-%1").arg(::geteuid());
 }
 
+bool Program::nothingStaged() const
+{
+    const QDir staging(stagingDirectory());
+    return !staging.exists() || staging.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
 QString Program::visibleWindowOfSize(const QSize &size) const
 {
     const QByteArray found = TestSupport::run(
@@ -216,15 +222,24 @@ bool Program::selectAndSend(const QRect &selection)
            TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
+bool Program::capture(const QRect &selection)
+{
+    if (!startCapture()) {
+        qWarning("no overlay after the hotkey");
+        return false;
+    }
+    return selectAndSend(selection) && waitForOverlayGone();
+}
+
 bool Program::cancel()
 {
     return TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}) &&
            waitForOverlayGone();
 }
 
-bool Program::waitForOverlayGone()
+bool Program::waitForOverlayGone(int timeoutMs)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         if (overlayWindow().isEmpty()) {
             settle(200); // lets this process repaint the backdrop for the next capture

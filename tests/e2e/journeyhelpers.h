@@ -27,6 +27,8 @@ public:
     bool isReady() const { return m_ready; }
     // The folder where uploads are staged (inside the private temporary directory).
     QString stagingDirectory() const;
+    // True when no staged file is left.
+    bool nothingStaged() const;
     // Hotkey, wait for the overlay; false when it does not appear.
     bool startCapture();
     // True once the program shows its overlay, within timeoutMs.
@@ -40,9 +42,11 @@ public:
     bool select(const QRect &selection);
     // select() and Return.
     bool selectAndSend(const QRect &selection);
+    // A whole capture: startCapture(), selectAndSend() and waitForOverlayGone().
+    bool capture(const QRect &selection);
     bool cancel();
-    // True when the program shows no overlay.
-    bool waitForOverlayGone();
+    // True when the program shows no overlay within timeoutMs.
+    bool waitForOverlayGone(int timeoutMs = 10000);
     // True while the program shows its 200 x 50 popup.
     bool popupVisible() const;
     qint64 pid() const { return m_process.processId(); }

@@ -1,4 +1,5 @@
 #include "e2e/journeyhelpers.h"
+#include "e2e/stage.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -6,7 +7,6 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QtTest>
-#include <QWidget>
 
 #include <memory>
 
@@ -42,18 +42,6 @@ QByteArray randomBytes(qsizetype size)
     for (char &byte : bytes)
         byte = char(random.bounded(256));
     return bytes;
-}
-
-bool capture(Program &program, const QRect &selection)
-{
-    return program.startCapture() && program.selectAndSend(selection) &&
-           program.waitForOverlayGone();
-}
-
-bool nothingStaged(const Program &program)
-{
-    const QDir staging(program.stagingDirectory());
-    return !staging.exists() || staging.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
 // A small tmpfs at path, mounted with the options given; false when mounting is not permitted.
@@ -126,32 +114,17 @@ class TestFaults : public QObject {
     Q_OBJECT
 
 private:
-    QImage m_picture;
-    std::unique_ptr<QWidget> m_backdrop;
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    TestSupport::PhpServer m_server;
+    Journey::Stage m_stage;
 
     QList<QPair<QString, QString>> environment() const
     {
-        return {{QStringLiteral("GLIMRA_SERVICE_URL"), m_server.baseUrl()},
-                {QStringLiteral("GLIMRA_UPLOAD_STALL_SECONDS"), QStringLiteral("2")}};
+        return m_stage.serviceEnvironment(
+            {{QStringLiteral("GLIMRA_UPLOAD_STALL_SECONDS"), QStringLiteral("2")}});
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_server.isRunning());
-        m_backdrop.reset(Journey::showBackdrop(&m_picture));
-    }
-
-    void init()
-    {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_server.clearRequests();
-        Journey::setClipboards(kBefore);
-    }
-
-    void cleanup() { m_home.reset(); }
+    void initTestCase() { QVERIFY(m_stage.isReady()); }
+    void init() { m_stage.reset(kBefore); }
 
     // A representative few of the broken files (the rest are read in-process by tst_settings):
     // each starts, captures and delivers or says why not, and the hotkey works again afterwards.
@@ -197,26 +170,26 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QTemporaryDir root;
         const QString shots = root.filePath(QStringLiteral("my shots é <b>bold</b> &amp;"));
-        settings.replace("SERVER", m_server.baseUrl().toUtf8());
+        settings.replace("SERVER", m_stage.server().baseUrl().toUtf8());
         settings.replace("SHOTS", shots.toUtf8());
         message.replace(QStringLiteral("SHOTS"), shots);
-        writeRawSettings(*m_home, settings);
+        writeRawSettings(m_stage.home(), settings);
 
         Program glimra(environment());
         QVERIFY(glimra.isReady());
-        QVERIFY(capture(glimra, kFlat));
+        QVERIFY(glimra.capture(kFlat));
         const bool popup = waitForPopup(message, 10000);
         if (message == kCopied) {
-            QTRY_COMPARE(m_server.requests().size(), 1);
+            QTRY_COMPARE(m_stage.server().requests().size(), 1);
             QCOMPARE(clipboardText("clipboard"),
-                     m_server.requests().first().value("link").toString());
+                     m_stage.server().requests().first().value("link").toString());
         } else {
             QCOMPARE(clipboardText("clipboard"), kBefore);
         }
         if (message.startsWith(QLatin1String("Saved to ")))
             QVERIFY(QFile::exists(shots + QStringLiteral("/1.png")));
         QVERIFY2(popup, qPrintable(message));
-        QVERIFY(nothingStaged(glimra));
+        QVERIFY(glimra.nothingStaged());
         QVERIFY(glimra.startCapture());
         QVERIFY(glimra.cancel());
     }
@@ -248,19 +221,19 @@ private Q_SLOTS:
                                    "\n");
             Program glimra(environment());
             QVERIFY(glimra.isReady());
-            QVERIFY(capture(glimra, kPhoto));
+            QVERIFY(glimra.capture(kPhoto));
             QVERIFY(waitForPopup(kSaveFailed, 10000));
             QCOMPARE(QDir(full).entryList(QDir::Files), QStringList{"filler"});
 
             QVERIFY(QFile::remove(full + QStringLiteral("/filler")));
-            QVERIFY(capture(glimra, kFlat));
+            QVERIFY(glimra.capture(kFlat));
             QVERIFY(waitForPopup(QStringLiteral("Saved to ") + full + QStringLiteral("/1.png")));
         }
         Journey::writeSettings("DefaultUploader=Save to file\nSaveToFilePath=" + readOnly.toUtf8() +
                                "\n");
         Program glimra(environment());
         QVERIFY(glimra.isReady());
-        QVERIFY(capture(glimra, kFlat));
+        QVERIFY(glimra.capture(kFlat));
         QVERIFY(waitForPopup(kSaveFailed, 10000));
         QVERIFY(QDir(readOnly).isEmpty());
         QCOMPARE(clipboardText("clipboard"), kBefore);
@@ -275,10 +248,10 @@ private Q_SLOTS:
                                "\n");
         Program glimra(environment());
         QVERIFY(glimra.isReady());
-        QVERIFY(capture(glimra, kFlat));
+        QVERIFY(glimra.capture(kFlat));
         QVERIFY(waitForPopup(QStringLiteral("Saved to ") + shots + QStringLiteral("/1.png")));
         QVERIFY(QDir(shots).removeRecursively());
-        QVERIFY(capture(glimra, kFlat));
+        QVERIFY(glimra.capture(kFlat));
         QVERIFY(waitForPopup(QStringLiteral("Saved to ") + shots + QStringLiteral("/1.png")));
         QVERIFY(QFile::exists(shots + QStringLiteral("/1.png")));
     }

@@ -1,14 +1,12 @@
 #include "delivery/customserveruploader.h"
 #include "e2e/journeyhelpers.h"
+#include "e2e/stage.h"
 #include "support/testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QtTest>
-#include <QWidget>
-
-#include <memory>
 
 using Journey::clipboardText;
 using Journey::Program;
@@ -25,68 +23,27 @@ const QRect kFlat(100, 100, 300, 200);
 const QRect kFlatOther(30, 280, 500, 300);
 const QRect kPhoto(1100, 200, 400, 300);
 
-bool nothingStaged(const Program &program)
-{
-    const QDir staging(program.stagingDirectory());
-    return !staging.exists() || staging.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
-}
-
 } // namespace
 
 class TestJourneys : public QObject {
     Q_OBJECT
 
 private:
-    QImage m_picture;
-    std::unique_ptr<QWidget> m_backdrop;
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    TestSupport::PhpServer m_server;
-
-    QList<QPair<QString, QString>> serviceAt(const QString &url) const
-    {
-        return {{QStringLiteral("GLIMRA_SERVICE_URL"), url}};
-    }
-
-    // One capture of selection, sent with Return; the overlay must be gone afterwards.
-    static bool capture(Program &program, const QRect &selection)
-    {
-        if (!program.startCapture()) {
-            qWarning("no overlay after the hotkey");
-            return false;
-        }
-        return program.selectAndSend(selection) && program.waitForOverlayGone();
-    }
+    Journey::Stage m_stage;
 
     // The image a server stored for the only upload, with the request it came in.
     QImage onlyUpload(QJsonObject *request)
     {
         [&] {
-            QTRY_COMPARE(m_server.requests().size(), 1);
+            QTRY_COMPARE(m_stage.server().requests().size(), 1);
         }();
-        *request = m_server.requests().value(0);
-        return QImage(m_server.storedFile(request->value("stored").toString()));
+        *request = m_stage.server().requests().value(0);
+        return QImage(m_stage.server().storedFile(request->value("stored").toString()));
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_server.isRunning());
-        m_backdrop.reset(Journey::showBackdrop(&m_picture));
-    }
-
-    void init()
-    {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_server.setReply({});
-        m_server.clearRequests();
-        Journey::setClipboards(kBefore);
-    }
-
-    void cleanup()
-    {
-        m_server.setReply({});
-        m_home.reset();
-    }
+    void initTestCase() { QVERIFY(m_stage.isReady()); }
+    void init() { m_stage.reset(kBefore); }
 
     void saveToFileNumbersEachCapture()
     {
@@ -99,13 +56,13 @@ private Q_SLOTS:
         const QList<QPair<QRect, QString>> captures = {
             {kFlat, "1.png"}, {kPhoto, "2.jpg"}, {kFlatOther, "3.png"}};
         for (const auto &[selection, name] : captures) {
-            QVERIFY(capture(glimra, selection));
+            QVERIFY(glimra.capture(selection));
             const QString path = directory + QLatin1Char('/') + name;
             QVERIFY2(waitForPopup(QStringLiteral("Saved to ") + path), qPrintable(path));
             QElapsedTimer shown;
             shown.start();
             const QImage saved(path);
-            const QImage expected = m_picture.copy(selection);
+            const QImage expected = m_stage.picture().copy(selection);
             if (name.endsWith(QLatin1String(".png"))) {
                 QCOMPARE(saved.format(), QImage::Format_Indexed8);
                 QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), expected);
@@ -123,13 +80,13 @@ private Q_SLOTS:
     void uploadToTheServiceCopiesTheLink()
     {
         writeSettings("DefaultUploader=Upload to Velmar\n");
-        Program glimra(serviceAt(m_server.baseUrl()));
+        Program glimra(m_stage.serviceEnvironment());
         QVERIFY(glimra.isReady());
-        QVERIFY(capture(glimra, kFlat));
+        QVERIFY(glimra.capture(kFlat));
 
         QJsonObject request;
         const QImage stored = onlyUpload(&request);
-        QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), m_picture.copy(kFlat));
+        QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), m_stage.picture().copy(kFlat));
         QCOMPARE(request.value("fields").toObject(), QJsonObject({{"action", "put.php"}}));
         QCOMPARE(request.value("file_name").toString(), QStringLiteral("1.png"));
         QCOMPARE(request.value("file_type").toString(), QStringLiteral("image/png"));
@@ -142,31 +99,31 @@ private Q_SLOTS:
         QTRY_COMPARE(clipboardText("clipboard"), link);
         QCOMPARE(clipboardText("primary"), link);
         QVERIFY(waitForPopup(kCopied));
-        QVERIFY(nothingStaged(glimra));
+        QVERIFY(glimra.nothingStaged());
     }
 
     void customServerGivesTheDirectAddress()
     {
-        const QString serverUrl = m_server.baseUrl() + QStringLiteral("/glimra/");
+        const QString serverUrl = m_stage.server().baseUrl() + QStringLiteral("/glimra/");
         writeSettings("DefaultUploader=Upload to custom server\nCustomServerUrl=" +
                       serverUrl.toUtf8() + "\nCustomServerDirectLink=true\n");
         Program glimra;
         QVERIFY(glimra.isReady());
-        QVERIFY(capture(glimra, kPhoto));
+        QVERIFY(glimra.capture(kPhoto));
 
         QJsonObject request;
         const QImage stored = onlyUpload(&request);
         QCOMPARE(request.value("file_name").toString(), QStringLiteral("1.jpg"));
-        QVERIFY(Journey::meanDifference(stored, m_picture.copy(kPhoto)) < 3.0);
+        QVERIFY(Journey::meanDifference(stored, m_stage.picture().copy(kPhoto)) < 3.0);
         const QString direct =
             CustomServerUploader::toDirectLink(request.value("link").toString(), serverUrl);
         QVERIFY(direct.endsWith(QStringLiteral(".jpg")));
         QTRY_COMPARE(clipboardText("clipboard"), direct);
         QCOMPARE(clipboardText("primary"), direct);
         // The direct address serves the very file that was stored.
-        QCOMPARE(TestSupport::httpGet(direct),
-                 TestSupport::readFile(m_server.storedFile(request.value("stored").toString())));
-        QVERIFY(nothingStaged(glimra));
+        QCOMPARE(TestSupport::httpGet(direct), TestSupport::readFile(m_stage.server().storedFile(
+                                                   request.value("stored").toString())));
+        QVERIFY(glimra.nothingStaged());
     }
 
     void failuresSayWhatWentWrong_data()
@@ -199,17 +156,17 @@ private Q_SLOTS:
         writeSettings(settings);
         // Nothing listens on port 1 of this machine.
         const QString url =
-            reply == "down" ? QStringLiteral("http://127.0.0.1:1") : m_server.baseUrl();
+            reply == "down" ? QStringLiteral("http://127.0.0.1:1") : m_stage.server().baseUrl();
         if (reply != "down")
-            m_server.setReply(reply);
+            m_stage.server().setReply(reply);
         Program glimra({{QStringLiteral("GLIMRA_SERVICE_URL"), url},
                         {QStringLiteral("GLIMRA_UPLOAD_STALL_SECONDS"), QStringLiteral("2")}});
         QVERIFY(glimra.isReady());
-        QVERIFY(capture(glimra, kFlat));
+        QVERIFY(glimra.capture(kFlat));
         QVERIFY2(waitForPopup(message, 10000), qPrintable(message));
         QCOMPARE(clipboardText("clipboard"), kBefore);
         QCOMPARE(clipboardText("primary"), kBefore);
-        QVERIFY(nothingStaged(glimra));
+        QVERIFY(glimra.nothingStaged());
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"blocker"});
         // The hotkey is armed again.
@@ -225,7 +182,7 @@ private Q_SLOTS:
         Program glimra;
         QVERIFY(glimra.isReady());
 
-        QVERIFY(capture(glimra, kFlat));
+        QVERIFY(glimra.capture(kFlat));
         QVERIFY(!TestSupport::waitForWindow(QStringLiteral("^Glimra 2$")).isEmpty());
         QVERIFY(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QTRY_VERIFY(TestSupport::waitForWindow(QStringLiteral("^Glimra 2$"), 100).isEmpty());
@@ -233,14 +190,14 @@ private Q_SLOTS:
         QVERIFY(!glimra.popupVisible());
         QVERIFY(QDir(shots.path()).isEmpty());
 
-        QVERIFY(capture(glimra, kFlat));
+        QVERIFY(glimra.capture(kFlat));
         QVERIFY(!TestSupport::waitForWindow(QStringLiteral("^Glimra 2$")).isEmpty());
         QVERIFY(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QVERIFY(
             waitForPopup(QStringLiteral("Saved to ") + shots.filePath(QStringLiteral("1.png"))));
         QCOMPARE(
             QImage(shots.filePath(QStringLiteral("1.png"))).convertToFormat(QImage::Format_RGB32),
-            m_picture.copy(kFlat));
+            m_stage.picture().copy(kFlat));
     }
 };
 

@@ -1,6 +1,6 @@
-#include "app/settings.h"
 #include "options/hotkeyeditor.h"
 #include "options/optionsform.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -16,8 +16,7 @@ class TestHotkeyEditor : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_settingsOwner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<OptionsForm> m_dialog;
     HotkeyEditor *m_editor = nullptr;
 
@@ -37,9 +36,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_settingsOwner = std::make_unique<QObject>();
-        Settings::create(m_settingsOwner.get());
+        m_settings = std::make_unique<TestSupport::ScopedSettings>();
         m_dialog = std::make_unique<OptionsForm>();
         m_editor = m_dialog->findChild<HotkeyEditor *>();
         QVERIFY(m_editor);
@@ -53,8 +50,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_dialog.reset();
-        m_settingsOwner.reset();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void realPressesRecord_data()

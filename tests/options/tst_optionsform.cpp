@@ -1,9 +1,10 @@
 #include "app/mainform.h"
-#include "app/serviceurl.h"
-#include "app/settings.h"
+#include "core/serviceurl.h"
+#include "core/settings.h"
 #include "options/hotkeyeditor.h"
 #include "options/optionsform.h"
 #include "support/countingmainform.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -47,13 +48,12 @@ class TestOptionsForm : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_settingsOwner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
     std::unique_ptr<OptionsForm> m_dialog;
 
     QString autorunEntry() const
     {
-        return m_home->path() + QStringLiteral("/.config/autostart/glimra-2.desktop");
+        return m_settings->home().path() + QStringLiteral("/.config/autostart/glimra-2.desktop");
     }
 
     void writeFile(const QString &path, const QByteArray &contents)
@@ -72,10 +72,7 @@ private:
 
     void openDialog()
     {
-        if (!m_settingsOwner) {
-            m_settingsOwner = std::make_unique<QObject>();
-            Settings::create(m_settingsOwner.get());
-        }
+        m_settings->open();
         m_dialog = std::make_unique<OptionsForm>();
         m_dialog->show();
         m_dialog->activateWindow();
@@ -86,7 +83,7 @@ private:
     void closeStore()
     {
         m_dialog.reset();
-        m_settingsOwner.reset();
+        m_settings->close();
     }
 
     template <typename T> T *child(const char *name) const
@@ -125,12 +122,17 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { m_home = std::make_unique<TestSupport::ScopedHome>(); }
+    // The store opens with the dialog, so that a test can write the file first.
+    void init()
+    {
+        m_settings = std::make_unique<TestSupport::ScopedSettings>(
+            TestSupport::ScopedSettings::Opening::Later);
+    }
 
     void cleanup()
     {
         closeStore();
-        m_home.reset();
+        m_settings.reset();
     }
 
     void widgetTree()
@@ -271,7 +273,7 @@ private Q_SLOTS:
 
     void storedValuesShow()
     {
-        writeFile(m_home->settingsFile(),
+        writeFile(m_settings->home().settingsFile(),
                   "[General]\nAskBeforeSend=true\nCheckUpdates=True\nDefaultUploader=Save to file\n"
                   "SaveToFilePath=/home/me/shots\nCustomServerUrl=http://example.org/g/\n"
                   "Hotkey=120\nHotkeyMod=3\nHotkeyTxt=Ctrl + Alt + f9\n");
@@ -336,7 +338,7 @@ private Q_SLOTS:
         QFETCH(bool, edit);
         QFETCH(QStringList, expected);
         QFETCH(bool, autorun);
-        writeFile(m_home->settingsFile(), "[General]\nFavLineSize=7\n");
+        writeFile(m_settings->home().settingsFile(), "[General]\nFavLineSize=7\n");
         openDialog();
         if (edit)
             editEveryField();
@@ -345,7 +347,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
         closeStore();
 
-        QSettings file(m_home->settingsFile(), QSettings::IniFormat);
+        QSettings file(m_settings->home().settingsFile(), QSettings::IniFormat);
         QStringList written;
         for (const QString &key : file.allKeys()) {
             if (key != QLatin1String("FavLineSize"))
@@ -369,7 +371,7 @@ private Q_SLOTS:
         QFETCH(QString, route);
         const QByteArray settings = "[General]\nAskBeforeSend=false\nSaveToFilePath=/old\n";
         const QByteArray entry = "[Desktop Entry]\nType=Application\nExec=\"/old/place/glimra\"\n";
-        writeFile(m_home->settingsFile(), settings);
+        writeFile(m_settings->home().settingsFile(), settings);
         writeFile(autorunEntry(), entry);
         openDialog();
         QVERIFY(child<QCheckBox>("autorun")->isChecked());
@@ -388,14 +390,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_dialog->isVisible());
         QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
         closeStore();
-        QCOMPARE(readFile(m_home->settingsFile()), settings);
+        QCOMPARE(readFile(m_settings->home().settingsFile()), settings);
         QCOMPARE(readFile(autorunEntry()), entry);
     }
 
     // The uploader is matched exactly: a name differing in case selects nothing.
     void uploaderDifferingInCaseBecomesSaveToFile()
     {
-        writeFile(m_home->settingsFile(), "[General]\nDefaultUploader=upload to velmar\n");
+        writeFile(m_settings->home().settingsFile(),
+                  "[General]\nDefaultUploader=upload to velmar\n");
         openDialog();
         QCOMPARE(child<QComboBox>("defaultUploader")->currentText(),
                  QStringLiteral("Save to file"));
@@ -405,7 +408,7 @@ private Q_SLOTS:
 
     void qualitiesAreClampedAndStepByTen()
     {
-        writeFile(m_home->settingsFile(),
+        writeFile(m_settings->home().settingsFile(),
                   "[General]\nSaveToFileQuality=-20\nCustomServerQuality=250\n");
         openDialog();
         auto *save = child<QSpinBox>("saveToFileQuality");
@@ -476,7 +479,7 @@ private Q_SLOTS:
         QFETCH(bool, confirm);
         QFETCH(QString, starts);
         QFETCH(QString, ignored);
-        writeFile(m_home->settingsFile(), "[General]\nCheckUpdates=false\n");
+        writeFile(m_settings->home().settingsFile(), "[General]\nCheckUpdates=false\n");
         QWidget hiddenParent;
         auto *mainForm = new TestSupport::CountingMainForm(&hiddenParent);
 

@@ -1,5 +1,6 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/autostart.h"
+#include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,11 @@ class TestAutostart : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSupport::ScopedHome> m_home;
-    std::unique_ptr<QObject> m_settingsOwner;
+    std::unique_ptr<TestSupport::ScopedSettings> m_settings;
 
     QString entryPath() const
     {
-        return m_home->path() + QStringLiteral("/.config/autostart/glimra-2.desktop");
+        return m_settings->home().path() + QStringLiteral("/.config/autostart/glimra-2.desktop");
     }
 
     static QByteArray readFile(const QString &path)
@@ -47,18 +47,9 @@ private:
     Settings *settings() const { return Settings::instance(); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<TestSupport::ScopedHome>();
-        m_settingsOwner = std::make_unique<QObject>();
-        Settings::create(m_settingsOwner.get());
-    }
+    void init() { m_settings = std::make_unique<TestSupport::ScopedSettings>(); }
 
-    void cleanup()
-    {
-        m_settingsOwner.reset();
-        m_home.reset();
-    }
+    void cleanup() { m_settings.reset(); }
 
     void switchingOnWritesTheQuotedProgramPath()
     {
@@ -71,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(entry.contains("\nName=Glimra 2\n"));
         QCOMPARE(execLine(entry),
                  '"' + QFile::encodeName(QCoreApplication::applicationFilePath()) + '"');
-        QVERIFY(!QFile::exists(m_home->settingsFile())); // not a setting of the file
+        QVERIFY(!QFile::exists(m_settings->home().settingsFile())); // not a setting of the file
     }
 
     void switchingOnAgainRewritesAMovedProgram()
@@ -126,7 +117,7 @@ private Q_SLOTS:
 
     void followsXdgConfigHome()
     {
-        const QString config = m_home->path() + QStringLiteral("/elsewhere");
+        const QString config = m_settings->home().path() + QStringLiteral("/elsewhere");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
         settings()->setAutorun(true);
         QVERIFY(QFile::exists(config + QStringLiteral("/autostart/glimra-2.desktop")));
@@ -151,10 +142,10 @@ private Q_SLOTS:
     void launcherRunsProgramsWithAwkwardPaths()
     {
         const QString folder =
-            m_home->path() + QStringLiteral("/my \"shots\" $HOME `x` back\\slash");
+            m_settings->home().path() + QStringLiteral("/my \"shots\" $HOME `x` back\\slash");
         QVERIFY(QDir().mkpath(folder));
         const QString program = folder + QStringLiteral("/glimra 2");
-        const QString marker = m_home->path() + QStringLiteral("/started");
+        const QString marker = m_settings->home().path() + QStringLiteral("/started");
         writeFile(program, "#!/bin/sh\necho \"$0\" > '" + QFile::encodeName(marker) + "'\n");
         QVERIFY(
             QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));

@@ -1,0 +1,11 @@
+#pragma once
+
+// The tools of the capture overlay by the number the drawing menu passes to
+// CaptureForm::setTool(); 2 names no tool.
+enum class ToolMode : int {
+    Pointer = 0,
+    Selection = 1,
+    Line = 3,
+    Arrow = 4,
+    Text = 5,
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/screengrabber.h"
+
+#include <QRect>
+#include <QtGui/qwindowdefs.h>
+
+#include <memory>
+#include <optional>
+
+class PendingGrab;
+
+// The services that depend on the kind of desktop session: one family of backends per kind (x11/
+// today), each in a folder of its own. The free functions of the interface headers forward to the
+// family of this session; what every Linux session shares (lock file, quit signals, private
+// folders, XDG autostart) lives in posix/ and belongs to no family.
+class PlatformFamily {
+public:
+    // The family for Qt's platform plugin (QGuiApplication::platformName()).
+    static PlatformFamily &current();
+
+    virtual ~PlatformFamily() = default;
+
+    // hotkeyservice.h
+    virtual bool registerHotKey(WId window, int id, unsigned int modifiers,
+                                unsigned int virtualKey) = 0;
+    virtual bool unregisterHotKey(WId window, int id) = 0;
+
+    // foregroundwindow.h
+    virtual std::optional<QRect> foregroundWindowRect() = 0;
+
+    // workarea.h
+    virtual QRect primaryWorkArea() = 0;
+
+    // virtualkeys.h
+    virtual quint32 nativeKeyForVirtualKey(int virtualKey) = 0;
+    virtual int virtualKeyForNativeKey(quint32 nativeKey) = 0;
+    virtual int virtualKeyForKeyEvent(quint32 nativeScanCode, quint32 nativeVirtualKey) = 0;
+
+    // screengrabber.h
+    virtual std::unique_ptr<PendingGrab> requestGrab(const QRect &rect,
+                                                     ScreenGrabber::Method method) = 0;
+    virtual ScreenGrabber::Method lastGrabMethod() = 0;
+    virtual void releaseGrabMemory() = 0;
+};

@@ -1,0 +1,52 @@
+#include "platform/x11/x11family.h"
+
+#include "platform/pendinggrab.h"
+#include "platform/x11/x11foregroundwindow.h"
+#include "platform/x11/x11hotkeyservice.h"
+#include "platform/x11/x11screengrabber.h"
+#include "platform/x11/x11virtualkeys.h"
+#include "platform/x11/x11workarea.h"
+
+PlatformFamily &X11Family::instance()
+{
+    static X11Family family;
+    return family;
+}
+
+bool X11Family::registerHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey)
+{
+    return X11HotkeyService::instance().registerHotKey(window, id, modifiers, virtualKey);
+}
+
+bool X11Family::unregisterHotKey(WId window, int id)
+{
+    return X11HotkeyService::instance().unregisterHotKey(window, id);
+}
+
+std::optional<QRect> X11Family::foregroundWindowRect() { return X11ForegroundWindow::rect(); }
+
+QRect X11Family::primaryWorkArea() { return X11WorkArea::primaryWorkArea(); }
+
+quint32 X11Family::nativeKeyForVirtualKey(int virtualKey)
+{
+    return X11VirtualKeys::nativeKeyForVirtualKey(virtualKey);
+}
+
+int X11Family::virtualKeyForNativeKey(quint32 nativeKey)
+{
+    return X11VirtualKeys::virtualKeyForNativeKey(nativeKey);
+}
+
+int X11Family::virtualKeyForKeyEvent(quint32 nativeScanCode, quint32 nativeVirtualKey)
+{
+    return X11VirtualKeys::virtualKeyForKeyEvent(nativeScanCode, nativeVirtualKey);
+}
+
+std::unique_ptr<PendingGrab> X11Family::requestGrab(const QRect &rect, ScreenGrabber::Method method)
+{
+    return X11ScreenGrabber::request(rect, method);
+}
+
+ScreenGrabber::Method X11Family::lastGrabMethod() { return X11ScreenGrabber::lastMethod(); }
+
+void X11Family::releaseGrabMemory() { X11ScreenGrabber::releaseMemory(); }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/platformfamily.h"
+
+// The backends of an X11 session (Qt's xcb plugin). Without an X connection each service says it
+// is unavailable; the key table still translates and grabs go through QScreen.
+class X11Family : public PlatformFamily {
+public:
+    static PlatformFamily &instance();
+
+    bool registerHotKey(WId window, int id, unsigned int modifiers,
+                        unsigned int virtualKey) override;
+    bool unregisterHotKey(WId window, int id) override;
+    std::optional<QRect> foregroundWindowRect() override;
+    QRect primaryWorkArea() override;
+    quint32 nativeKeyForVirtualKey(int virtualKey) override;
+    int virtualKeyForNativeKey(quint32 nativeKey) override;
+    int virtualKeyForKeyEvent(quint32 nativeScanCode, quint32 nativeVirtualKey) override;
+    std::unique_ptr<PendingGrab> requestGrab(const QRect &rect,
+                                             ScreenGrabber::Method method) override;
+    ScreenGrabber::Method lastGrabMethod() override;
+    void releaseGrabMemory() override;
+};
