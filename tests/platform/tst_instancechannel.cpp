@@ -79,7 +79,8 @@ class TestInstanceChannel : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_runtime;
+    // In /tmp itself: the other user of one case must reach it, which a private TMPDIR forbids.
+    QTemporaryDir m_runtime{QStringLiteral("/tmp/glimra-channel-XXXXXX")};
     QByteArray m_savedRuntime;
 
     QString socketFile() const { return m_runtime.filePath(kName + QStringLiteral(".socket")); }
