@@ -52,6 +52,8 @@ CommandLine::CommandLine(const QStringList &arguments)
         answer(m_programName + QLatin1Char(' ') + Update::ownVersion(), 0);
 }
 
+bool CommandLine::capture() const { return m_parser.isSet(QStringLiteral("capture")); }
+
 QStringList CommandLine::fromArgv(int argc, char **argv)
 {
     QStringList arguments;
@@ -69,6 +71,10 @@ void CommandLine::addOptions(QCommandLineParser &parser, bool showQtOptions)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("capture"),
+        QStringLiteral("Makes the running copy capture the screen, as its hotkey does (starts\n"
+                       "one when none runs). Bind a key of the desktop to this command.")));
     for (const QtOption &qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name),
                                   QString::fromLatin1(qt.description));

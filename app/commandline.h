@@ -15,6 +15,8 @@ public:
     // error printed (exit code 1). The program then ends without starting.
     bool startsProgram() const { return m_startsProgram; }
     int exitCode() const { return m_exitCode; }
+    // --capture: the running copy is to capture (or this start, when none runs).
+    bool capture() const;
 
     static QStringList fromArgv(int argc, char **argv);
 

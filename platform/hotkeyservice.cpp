@@ -1,13 +1,81 @@
 #include "platform/hotkeyservice.h"
 
+#include "platform/hotkeybackend.h"
 #include "platform/platformfamily.h"
+#include "platform/portal/portalhotkeyservice.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace {
+
+std::function<void()> &unavailableHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+bool unavailableReported = false;
+
+// On Wayland the desktop owns the keys: a global hotkey exists only through the portal.
+// GLIMRA_HOTKEY=portal takes the portal in any session; otherwise the session's family serves.
+bool throughPortal()
+{
+    static const bool portal =
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+        qEnvironmentVariable("GLIMRA_HOTKEY") == QLatin1String("portal");
+    return portal;
+}
+
+} // namespace
+
+void HotkeyBackend::post(QWidget *target, WId window, int id)
+{
+    QPointer<QWidget> widget = target ? target : QWidget::find(window);
+    if (!widget)
+        return;
+    QMetaObject::invokeMethod(
+        widget,
+        [widget, window, id] {
+            auto *receiver = dynamic_cast<NativeMessageReceiver *>(widget.data());
+            if (!receiver)
+                return;
+            MSG message;
+            message.hwnd = window;
+            message.message = WM_HOTKEY;
+            message.wParam = quintptr(id);
+            long result = 0;
+            receiver->winEvent(&message, &result);
+        },
+        Qt::QueuedConnection);
+}
+
+void HotkeyBackend::reportUnavailable()
+{
+    if (unavailableReported)
+        return;
+    unavailableReported = true;
+    if (unavailableHandler())
+        QMetaObject::invokeMethod(qApp, unavailableHandler(), Qt::QueuedConnection);
+}
+
+void SetNoHotKeyHandler(std::function<void()> handler)
+{
+    unavailableHandler() = std::move(handler);
+    if (unavailableReported && unavailableHandler())
+        QMetaObject::invokeMethod(qApp, unavailableHandler(), Qt::QueuedConnection);
+}
 
 bool RegisterHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey)
 {
+    if (throughPortal())
+        return PortalHotkeyService::instance().registerHotKey(window, id, modifiers, virtualKey);
     return PlatformFamily::current().registerHotKey(window, id, modifiers, virtualKey);
 }
 
 bool UnregisterHotKey(WId window, int id)
 {
+    if (throughPortal())
+        return PortalHotkeyService::instance().unregisterHotKey(window, id);
     return PlatformFamily::current().unregisterHotKey(window, id);
 }
