@@ -56,6 +56,10 @@ void MainForm::runCaptureCycle()
     UnregisterHotkey();
     Settings::instance()->reload();
     CaptureForm *form = overlay();
+    if (!form->grabFailure().isEmpty()) {
+        reportGrabFailure(form->grabFailure());
+        return;
+    }
     form->exec();
     const bool accepted = form->sendAccepted;
     const QPixmap image = form->resultPixmap;
@@ -77,6 +81,17 @@ CaptureForm *MainForm::overlay()
     else
         m_overlay = std::make_unique<CaptureForm>(nullptr);
     return m_overlay.get();
+}
+
+// Nothing to show: the popup says why, and the hotkey is armed for another try.
+void MainForm::reportGrabFailure(const QString &reason)
+{
+    m_overlay->clear();
+    m_overlayRelease.start();
+    globalNotifier->show();
+    globalNotifier->setMessage(reason);
+    globalNotifier->closeDelayed();
+    RegisterHotkey();
 }
 
 bool MainForm::confirmSend()

@@ -35,6 +35,7 @@ public Q_SLOTS:
 
 private:
     CaptureForm *overlay();
+    void reportGrabFailure(const QString &reason);
 
     std::unique_ptr<CaptureForm> m_overlay;
     QTimer m_overlayRelease;

@@ -10,6 +10,7 @@
 #include "capture/pointertool.h"
 #include "capture/selecttool.h"
 #include "capture/texttool.h"
+#include "platform/desktopshell.h"
 #include "platform/screengrabber.h"
 
 #include <QGraphicsScene>
@@ -42,11 +43,14 @@ void CaptureForm::restart()
     resultPixmap = QPixmap();
     m_desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     setGeometry(m_desktop);
+    if (DesktopShell::overlayAsksFullScreen())
+        setWindowState(Qt::WindowFullScreen);
 
     // The display copies the desktop while the scene, the view and the menu are made.
     ScreenGrabber::Pending grab(m_desktop);
     createSceneAndView();
     showScreenshot(grab.take());
+    m_grabFailure = ScreenGrabber::lastFailure();
     createTools();
     resetMenu();
 

@@ -37,6 +37,8 @@ public:
 
     ToolBase *currentTool() const { return m_currentTool; }
     const QPixmap &screenshot() const { return m_screenshot; }
+    // Why the desktop could not be grabbed, for the popup; empty when it was.
+    QString grabFailure() const { return m_grabFailure; }
 
     bool sendAccepted = false;
     QPixmap resultPixmap;
@@ -64,6 +66,7 @@ private:
     QPixmap composeSelection(const QRect &selection);
 
     QPixmap m_screenshot;
+    QString m_grabFailure;
     QRect m_desktop;
     bool m_showMenuWhenShown = false;
     MyQGraphicsView *m_view = nullptr;

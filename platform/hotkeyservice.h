@@ -2,9 +2,10 @@
 
 #include <QWidget>
 
-// Global hotkeys with the Windows contract: a window registers (id, modifiers, virtual key); a press
-// of the combination anywhere on the desktop posts WM_HOTKEY with wParam = id to that window's
-// winEvent(). Registrations belong to (window, id) and end on unregister or when the window dies.
+// Global hotkeys with the Windows contract: a window registers (id, modifiers, virtual key); a
+// press of the combination anywhere on the desktop posts WM_HOTKEY with wParam = id to that
+// window's winEvent(). Registrations belong to (window, id) and end on unregister or when the
+// window dies.
 
 constexpr unsigned int WM_HOTKEY = 0x0312;
 

@@ -1,5 +1,7 @@
 #include "platform/foregroundwindow.h"
 
+#include "platform/wayland/swayfocus.h"
+#include "platform/wayland/waylandsession.h"
 #include "platform/x11/x11connection.h"
 
 #include <QMargins>
@@ -96,6 +98,8 @@ namespace ForegroundWindow {
 
 std::optional<QRect> rect()
 {
+    if (WaylandSession::active())
+        return SwayFocus::rect();
     xcb_connection_t *conn = X11Connection::connection();
     const xcb_window_t root = X11Connection::rootWindow();
     if (!conn || !root)

@@ -1,5 +1,8 @@
 #include "platform/screengrabber.h"
 
+#include "platform/opaquepixels.h"
+#include "platform/wayland/waylandgrabber.h"
+#include "platform/wayland/waylandsession.h"
 #include "platform/x11/x11connection.h"
 #include "platform/x11/x11shmsegment.h"
 
@@ -16,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace ScreenGrabber {
@@ -24,38 +26,7 @@ namespace ScreenGrabber {
 namespace {
 
 Method g_lastMethod = Method::Fastest;
-
-// The server fills the pad byte of 32-bit pixels at depth 24 as it likes (often 0), while
-// Format_RGB32 promises 0xff there; conversions, colour tables and encoders may read it. Two pixels
-// per step keeps this at memory speed.
-void makeOpaque(unsigned char *data, std::size_t pixels)
-{
-    constexpr std::uint64_t kAlpha = 0xff000000ff000000ull;
-    std::size_t i = 0;
-    for (; i + 2 <= pixels; i += 2) {
-        std::uint64_t pair;
-        std::memcpy(&pair, data + i * 4, 8);
-        pair |= kAlpha;
-        std::memcpy(data + i * 4, &pair, 8);
-    }
-    if (i < pixels)
-        data[i * 4 + 3] = 0xff;
-}
-
-// Large images are made opaque by two threads: the pass is bound by one core's memory traffic,
-// and the display server has finished its part by then.
-void makeOpaqueAll(unsigned char *data, std::size_t pixels)
-{
-    constexpr std::size_t kWorthASecondThread = std::size_t(1) << 20;
-    if (pixels < kWorthASecondThread) {
-        makeOpaque(data, pixels);
-        return;
-    }
-    const std::size_t half = pixels / 2;
-    std::thread helper(makeOpaque, data, half);
-    makeOpaque(data + half * 4, pixels - half);
-    helper.join();
-}
+QString g_lastFailure;
 
 // True when the root's pixels arrive as Format_RGB32 lays them out: depth 24 in 32 bits, blue in
 // the lowest byte, the server's byte order the same as ours.
@@ -132,7 +103,7 @@ QImage receiveShared(xcb_connection_t *conn, const SharedRequest &request, bool 
         X11ShmSegment::release(segment);
         return {};
     }
-    makeOpaqueAll(segment->data(), std::size_t(rect.width()) * rect.height());
+    makeOpaque(segment->data(), std::size_t(rect.width()) * rect.height());
     return QImage(segment->data(), rect.width(), rect.height(), rect.width() * 4,
                   QImage::Format_RGB32, &X11ShmSegment::release, segment);
 }
@@ -154,7 +125,7 @@ QImage grabPlain(xcb_connection_t *conn, const QRect &rect, bool *outside)
     }
     // The image lives in the reply itself; it is freed with the image.
     unsigned char *data = xcb_get_image_data(reply);
-    makeOpaqueAll(data, pixels);
+    makeOpaque(data, pixels);
     return QImage(data, rect.width(), rect.height(), rect.width() * 4, QImage::Format_RGB32,
                   &freeReply, reply);
 }
@@ -266,6 +237,7 @@ struct Pending::Request {
     qreal scale = 1.0;
     xcb_connection_t *conn = nullptr;
     std::optional<SharedRequest> shared;
+    std::unique_ptr<WaylandGrabber> wayland;
 
     // On a scaled screen Qt's desktop coordinates are logical; the image keeps every device pixel,
     // as QScreen::grabWindow does.
@@ -280,6 +252,10 @@ Pending::Pending(const QRect &rect, Method method)
     request.method = method;
     if (rect.isEmpty())
         return;
+    if (WaylandSession::active()) {
+        request.wayland = std::make_unique<WaylandGrabber>(rect);
+        return;
+    }
     if (QScreen *screen = QGuiApplication::primaryScreen())
         request.scale = screen->devicePixelRatio();
     request.conn = usableConnection(method);
@@ -302,6 +278,12 @@ QImage Pending::take()
     Request &request = *m_request;
     if (request.rect.isEmpty())
         return {};
+    if (request.wayland) {
+        QImage image = request.wayland->take();
+        g_lastFailure = request.wayland->failure();
+        return image;
+    }
+    g_lastFailure.clear();
     QImage image;
     if (request.conn)
         image = finishDevicePixels(request.conn, std::exchange(request.shared, std::nullopt),
@@ -317,6 +299,8 @@ QImage Pending::take()
 QImage grab(const QRect &rect, Method method) { return Pending(rect, method).take(); }
 
 Method lastMethod() { return g_lastMethod; }
+
+QString lastFailure() { return g_lastFailure; }
 
 void releaseMemory() { X11ShmSegment::dropKept(); }
 

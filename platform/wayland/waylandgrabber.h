@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class ScreencopyGrab;
+
+// The screen grab of a Wayland session: the compositor's screen copying where it offers it.
+// Asking for the copy also asks sway for the focused window, which the overlay wants next: the
+// compositor answers both while the caller builds its scene.
+class WaylandGrabber {
+public:
+    explicit WaylandGrabber(const QRect &rect);
+    ~WaylandGrabber();
+    WaylandGrabber(const WaylandGrabber &) = delete;
+    WaylandGrabber &operator=(const WaylandGrabber &) = delete;
+
+    // What ScreenGrabber::Pending::take() gives; null with failure() set when no copy came.
+    QImage take();
+    QString failure() const { return m_failure; }
+
+private:
+    QRect m_rect;
+    std::unique_ptr<ScreencopyGrab> m_screencopy;
+    QString m_failure;
+};
