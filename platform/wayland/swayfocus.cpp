@@ -23,6 +23,22 @@ struct Ahead {
 
 Ahead g_ahead;
 
+QRect rectOf(const QJsonValue &value)
+{
+    const QJsonObject rect = value.toObject();
+    return QRect(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
+                 rect.value(QLatin1String("width")).toInt(),
+                 rect.value(QLatin1String("height")).toInt());
+}
+
+// sway gives a window's rectangle without its title bar, whose height is that of deco_rect.
+QRect frameOf(const QJsonObject &window)
+{
+    const QRect rect = rectOf(window.value(QLatin1String("rect")));
+    const int title = rectOf(window.value(QLatin1String("deco_rect"))).height();
+    return rect.adjusted(0, -title, 0, 0);
+}
+
 std::optional<QRect> focusedIn(const QJsonObject &node)
 {
     const QString type = node.value(QLatin1String("type")).toString();
@@ -30,10 +46,7 @@ std::optional<QRect> focusedIn(const QJsonObject &node)
     if (node.value(QLatin1String("focused")).toBool()) {
         if (!window || !node.value(QLatin1String("nodes")).toArray().isEmpty())
             return std::nullopt;
-        const QJsonObject rect = node.value(QLatin1String("rect")).toObject();
-        return QRect(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
-                     rect.value(QLatin1String("width")).toInt(),
-                     rect.value(QLatin1String("height")).toInt());
+        return frameOf(node);
     }
     for (const char *children : {"nodes", "floating_nodes"}) {
         for (const QJsonValue &child : node.value(QLatin1String(children)).toArray()) {

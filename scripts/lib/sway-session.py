@@ -136,6 +136,16 @@ def main():
         end_all(started)
         return 1
     display, ipc = (sorted(found)[0] for found in sockets())
+
+    # Tray icons register with the bar's watcher; a program started before it has none.
+    def tray_ready():
+        return subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+             "org.freedesktop.DBus.NameHasOwner", "string:org.kde.StatusNotifierWatcher"],
+            env=env, capture_output=True, text=True).stdout.rstrip().endswith("true")
+
+    if not wait_for(tray_ready, 10):
+        log("the bar's tray did not come up")
     with open(os.path.join(runtime, "session.env"), "w") as file:
         file.write(f"SWAY_SESSION_WAYLAND_DISPLAY={display}\n"
                    f"SWAY_SESSION_SWAYSOCK={ipc}\n"

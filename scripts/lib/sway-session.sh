@@ -4,8 +4,6 @@
 # inside the session needs.
 # shellcheck shell=bash
 
-SWAY_PACKAGES=(sway grim wl-clipboard wtype dbus python3 qt6-wayland)
-
 SWAY_KEEPER_PID=
 SWAY_RUNTIME=
 
@@ -25,6 +23,7 @@ bar {
     tray_output *
 }
 EOF
+    # The system's interpreter: a version manager's shim on PATH can take seconds to start.
     /usr/bin/python3 "$GLIMRA_ROOT/scripts/lib/sway-session.py" "$SWAY_RUNTIME" "$SWAY_RUNTIME/config" &
     SWAY_KEEPER_PID=$!
     local tries

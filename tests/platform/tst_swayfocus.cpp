@@ -18,12 +18,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("tree");
         QTest::addColumn<Rect>("expected");
         const QByteArray window = R"({"type":"con","focused":true,"nodes":[],
-            "rect":{"x":10,"y":20,"width":300,"height":200}})";
+            "rect":{"x":10,"y":47,"width":300,"height":173},
+            "deco_rect":{"x":0,"y":0,"width":300,"height":27}})";
         const auto inWorkspace = [](const QByteArray &nodes, const QByteArray &floating) {
             return R"({"type":"root","focused":false,"nodes":[{"type":"output","nodes":[
                 {"type":"workspace","focused":false,"nodes":[)" +
                    nodes + R"(],"floating_nodes":[)" + floating + "]}]}]}";
         };
+        // The title bar is part of the window's frame.
         QTest::newRow("tiled") << inWorkspace(window, "") << Rect(QRect(10, 20, 300, 200));
         QTest::newRow("floating") << inWorkspace(
                                          R"({"type":"con","focused":false,"nodes":[]})",

@@ -22,8 +22,10 @@ QRect rectOf(const QJsonValue &value)
 
 QRect focusedIn(const QJsonObject &node)
 {
+    // The window's rectangle leaves out its title bar.
     if (node.value("focused").toBool() && node.value("type").toString().endsWith("con"))
-        return rectOf(node.value("rect"));
+        return rectOf(node.value("rect"))
+            .adjusted(0, -rectOf(node.value("deco_rect")).height(), 0, 0);
     for (const char *children : {"nodes", "floating_nodes"}) {
         for (const QJsonValue &child : node.value(children).toArray()) {
             const QRect found = focusedIn(child.toObject());

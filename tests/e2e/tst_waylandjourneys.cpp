@@ -1,0 +1,238 @@
+#include "e2e/waylandjourney.h"
+#include "support/swaysession.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <memory>
+
+using WaylandJourney::Input;
+using WaylandJourney::pasted;
+using WaylandJourney::Program;
+
+namespace {
+
+const QRect kSelection(400, 300, 201, 101); // dragged from (400, 300) to (600, 400)
+const QString kHotkey = QStringLiteral("ctrl+shift+Print");
+const QString kBefore = QStringLiteral("clipboard before the capture");
+
+// A window of noise under the captures, so that any misplaced pixel shows. Its 64 colours keep
+// the captures (title bars included) PNG files, which hold the pixels exactly.
+std::unique_ptr<QLabel> showBackdrop()
+{
+    QRandomGenerator random(11);
+    QList<quint32> palette;
+    for (int i = 0; i < 64; ++i)
+        palette << (random.generate() | 0xff000000u);
+    QImage noise(1920, 1080, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = palette[int(random.bounded(64))];
+    }
+    auto label = std::make_unique<QLabel>();
+    label->setWindowTitle(QStringLiteral("backdrop"));
+    label->setPixmap(QPixmap::fromImage(noise));
+    label->show();
+    if (!QTest::qWaitForWindowExposed(label.get()))
+        qWarning("the backdrop is not on screen");
+    QTest::qWait(300);
+    return label;
+}
+
+void writeSettings(const QByteArray &lines)
+{
+    const QString path = QDir::homePath() + QStringLiteral("/Application Data/Glimra/glimra.ini");
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\nCheckUpdates=false\nShowMenuByDefault=false\n" + lines);
+}
+
+QImage saved(const QString &path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
+
+} // namespace
+
+class TestWaylandJourneys : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QLabel> m_backdrop;
+    std::unique_ptr<Input> m_input;
+    std::unique_ptr<TestSupport::ScopedHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_shots;
+    QTemporaryDir m_tools;
+
+    QByteArray saveToFile() const
+    {
+        return "DefaultUploader=Save to file\nSaveToFilePath=" + m_shots->path().toUtf8() + "\n";
+    }
+
+    QString shot(const QString &name) const { return m_shots->filePath(name); }
+
+    // The desktop's hotkey runs a command of the user's choosing; here it activates the program
+    // the test started.
+    bool bindHotkey(const Program &program)
+    {
+        const QString script = m_tools.filePath(QStringLiteral("capture"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        file.write("#!/bin/sh\n"
+                   "item=$(dbus-send --session --print-reply "
+                   "--dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher "
+                   "org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher "
+                   "string:RegisteredStatusNotifierItems | grep -o '\"[^\"]*\"' | tr -d '\"' | "
+                   "tail -n 1)\n"
+                   "exec dbus-send --session --dest=\"${item%%/*}\" \"/${item#*/}\" "
+                   "org.kde.StatusNotifierItem.Activate int32:0 int32:0\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Q_UNUSED(program);
+        return SwaySession::swaymsg({QStringLiteral("bindsym"), QStringLiteral("Ctrl+Shift+Print"),
+                                     QStringLiteral("exec"), script});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_backdrop = showBackdrop();
+        m_input = std::make_unique<Input>();
+        QVERIFY(m_input->isReady());
+    }
+
+    void cleanupTestCase()
+    {
+        m_input.reset();
+        m_backdrop.reset();
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<TestSupport::ScopedHome>();
+        m_shots = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup() { m_home.reset(); }
+
+    // Hotkey, drag, Return: the file holds exactly what the compositor shows there.
+    void hotkeyDragReturnSavesWhatTheScreenShows()
+    {
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        QVERIFY(bindHotkey(glimra));
+        const QImage expected = SwaySession::grim(kSelection);
+
+        QVERIFY(m_input->key(kHotkey));
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->drag(kSelection));
+        QVERIFY(m_input->key(QStringLiteral("Return")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QTRY_VERIFY(QFile::exists(shot(QStringLiteral("1.png"))));
+        QVERIFY(TestSupport::samePixels(saved(shot(QStringLiteral("1.png"))), expected));
+
+        // The hotkey works again after the capture.
+        QVERIFY(m_input->key(kHotkey));
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(glimra.waitForOverlay(false));
+    }
+
+    // The link stays on both selections after the overlay and the popup have gone: the program
+    // owns them, and sway accepts them because the overlay had the user's key press.
+    void uploadLeavesTheLinkInBothSelections()
+    {
+        TestSupport::PhpServer server;
+        QVERIFY(server.isRunning());
+        writeSettings("DefaultUploader=Upload to Velmar\n");
+        Program glimra({{QStringLiteral("GLIMRA_SERVICE_URL"), server.baseUrl()}});
+        QVERIFY(glimra.isReady());
+        int exitCode = -1;
+        TestSupport::run(QStringLiteral("wl-copy"), {kBefore}, &exitCode);
+        QCOMPARE(exitCode, 0);
+        const QImage expected = SwaySession::grim(kSelection);
+
+        QVERIFY(glimra.activateTray());
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->drag(kSelection));
+        QVERIFY(m_input->key(QStringLiteral("Return")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QTRY_COMPARE(server.requests().size(), 1);
+        const QJsonObject request = server.requests().value(0);
+        QVERIFY(TestSupport::samePixels(
+            saved(server.storedFile(request.value(QLatin1String("stored")).toString())), expected));
+        const QString link = request.value(QLatin1String("link")).toString();
+        QVERIFY(link.startsWith(server.baseUrl()));
+        QTRY_COMPARE(pasted(QStringLiteral("clipboard")), link);
+        QVERIFY(glimra.waitForPopupGone());
+        QCOMPARE(pasted(QStringLiteral("clipboard")), link);
+        QCOMPARE(pasted(QStringLiteral("primary")), link);
+    }
+
+    // The window that had the focus is the selection when the overlay opens: Return alone sends it.
+    void focusedWindowIsPreselected()
+    {
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        const QRect focused = SwaySession::focusedWindow();
+        QVERIFY(!focused.isEmpty());
+        const QImage expected = SwaySession::grim(focused);
+
+        QVERIFY(glimra.activateTray());
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->key(QStringLiteral("Return")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QTRY_VERIFY(QFile::exists(shot(QStringLiteral("1.png"))));
+        QVERIFY(TestSupport::samePixels(saved(shot(QStringLiteral("1.png"))), expected));
+    }
+
+    void escapeCancels()
+    {
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        QVERIFY(glimra.activateTray());
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->drag(kSelection));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QTest::qWait(500);
+        QVERIFY(QDir(m_shots->path()).isEmpty());
+    }
+
+    // On a 3840 x 2160 output at scale 2 the selection keeps every device pixel.
+    void scaledOutputSavesDevicePixels()
+    {
+        QVERIFY(SwaySession::setOutput(QStringLiteral("3840x2160"), 2));
+        writeSettings(saveToFile());
+        {
+            Program glimra;
+            QVERIFY(glimra.isReady());
+            QTest::qWait(300);
+            const QImage expected = SwaySession::grim(kSelection);
+            QCOMPARE(expected.size(), kSelection.size() * 2);
+
+            QVERIFY(glimra.activateTray());
+            QVERIFY(glimra.waitForOverlay(true));
+            QVERIFY(m_input->drag(kSelection));
+            QVERIFY(m_input->key(QStringLiteral("Return")));
+            QVERIFY(glimra.waitForOverlay(false));
+            QTRY_VERIFY(QFile::exists(shot(QStringLiteral("1.png"))));
+            QVERIFY(TestSupport::samePixels(saved(shot(QStringLiteral("1.png"))), expected));
+        }
+        QVERIFY(SwaySession::setOutput(QStringLiteral("1920x1080"), 1));
+    }
+};
+
+GLIMRA_WAYLAND_TEST_MAIN(TestWaylandJourneys)
+
+#include "tst_waylandjourneys.moc"
