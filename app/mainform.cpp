@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 
+#include "app/capturecommand.h"
 #include "app/settings.h"
 #include "app/trace.h"
 #include "app/trayicon.h"
@@ -8,10 +9,12 @@
 #include "delivery/createuploader.h"
 #include "delivery/iuploader.h"
 #include "delivery/notifier.h"
+#include "platform/instancechannel.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 
 #include <memory>
 
@@ -35,7 +38,18 @@ MainForm::MainForm(QWidget *parent)
     m_overlayRelease.setSingleShot(true);
     m_overlayRelease.setInterval(kOverlayKeptMs);
     connect(&m_overlayRelease, &QTimer::timeout, this, [this] { m_overlay.reset(); });
+    SetNoHotKeyHandler([form = QPointer<MainForm>(this)] {
+        if (form)
+            form->tellNoHotkey();
+    });
     RegisterHotkey(); // winId() creates the hidden native window the hotkey belongs to
+    m_commands = CaptureCommand::listen(this);
+    connect(m_commands, &InstanceChannel::requested, this,
+            [this](const QByteArray &request) {
+                if (CaptureCommand::isCaptureRequest(request))
+                    QMetaObject::invokeMethod(this, &MainForm::captureOnRequest,
+                                              Qt::QueuedConnection);
+            });
     if (Settings::instance()->checkUpdates())
         delete new Update(this); // the whole check runs in the constructor
 }
@@ -49,6 +63,18 @@ bool MainForm::winEvent(MSG *message, long *)
     traceStage("hotkey");
     runCaptureCycle();
     return true;
+}
+
+void MainForm::captureOnRequest()
+{
+    if (!m_hotkeyArmed)
+        return;
+    MSG message;
+    message.hwnd = winId();
+    message.message = WM_HOTKEY;
+    message.wParam = 0;
+    long result = 0;
+    winEvent(&message, &result);
 }
 
 void MainForm::runCaptureCycle()
@@ -94,6 +120,17 @@ void MainForm::reportGrabFailure(const QString &reason)
     RegisterHotkey();
 }
 
+// Where the desktop keeps the keys to itself, a key bound to the command does the hotkey's work.
+void MainForm::tellNoHotkey()
+{
+    Notifier *popup = globalNotifier;
+    if (!popup)
+        return;
+    popup->show();
+    popup->setText(QStringLiteral("No hotkey: bind glimra --capture"));
+    popup->closeDelayed();
+}
+
 bool MainForm::confirmSend()
 {
     if (!Settings::instance()->askBeforeSend())
@@ -121,10 +158,15 @@ void MainForm::Exit()
     QCoreApplication::exit(0);
 }
 
-void MainForm::UnregisterHotkey() { UnregisterHotKey(winId(), 0); }
+void MainForm::UnregisterHotkey()
+{
+    m_hotkeyArmed = false;
+    UnregisterHotKey(winId(), 0);
+}
 
 void MainForm::RegisterHotkey()
 {
+    m_hotkeyArmed = true;
     Settings *settings = Settings::instance();
     RegisterHotKey(winId(), 0, unsigned(settings->hotkeyMod()), unsigned(settings->hotkey()));
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class CaptureForm;
+class InstanceChannel;
 class QPixmap;
 
 // The hidden window at the heart of the program: it owns the process-wide objects, holds the
@@ -27,6 +28,9 @@ public:
     bool confirmSend();
     // Hands the image to the uploader named in the settings, with the popup showing how it goes.
     void deliver(const QPixmap &image);
+    // A capture asked for by `glimra --capture`, run as the hotkey runs it: nothing happens while
+    // the hotkey is released (a capture or the options dialog is open).
+    void captureOnRequest();
 
 public Q_SLOTS:
     void Exit();
@@ -36,7 +40,11 @@ public Q_SLOTS:
 private:
     CaptureForm *overlay();
     void reportGrabFailure(const QString &reason);
+    void tellNoHotkey();
 
     std::unique_ptr<CaptureForm> m_overlay;
     QTimer m_overlayRelease;
+    InstanceChannel *m_commands = nullptr;
+    bool m_hotkeyArmed = false; // between RegisterHotkey() and UnregisterHotkey(), whatever the
+                                // hotkey service answered
 };

@@ -2,10 +2,11 @@
 
 #include <QWidget>
 
-// Global hotkeys with the Windows contract: a window registers (id, modifiers, virtual key); a
-// press of the combination anywhere on the desktop posts WM_HOTKEY with wParam = id to that
-// window's winEvent(). Registrations belong to (window, id) and end on unregister or when the
-// window dies.
+#include <functional>
+
+// Global hotkeys with the Windows contract: a window registers (id, modifiers, virtual key); a press
+// of the combination anywhere on the desktop posts WM_HOTKEY with wParam = id to that window's
+// winEvent(). Registrations belong to (window, id) and end on unregister or when the window dies.
 
 constexpr unsigned int WM_HOTKEY = 0x0312;
 
@@ -33,3 +34,9 @@ public:
 // no display); callers may ignore the result.
 bool RegisterHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey);
 bool UnregisterHotKey(WId window, int id);
+
+// A session may offer no global hotkey at all (a Wayland desktop without the GlobalShortcuts
+// portal, or one that refused the binding). handler is then called once, from the event loop, so
+// the program can say how else to start a capture; a combination that is merely taken by another
+// program does not count.
+void SetNoHotKeyHandler(std::function<void()> handler);

@@ -190,28 +190,7 @@ void X11HotkeyService::forgetWindow(WId window)
 
 void X11HotkeyService::post(const Registration &registration) const
 {
-    // Like PostMessage: the receiver runs later from the event loop, never inside this filter.
-    QPointer<QWidget> widget = registration.widget;
-    if (!widget)
-        widget = QWidget::find(registration.window);
-    if (!widget)
-        return;
-    const WId window = registration.window;
-    const int id = registration.id;
-    QMetaObject::invokeMethod(
-        widget,
-        [widget, window, id] {
-            auto *receiver = dynamic_cast<NativeMessageReceiver *>(widget.data());
-            if (!receiver)
-                return;
-            MSG message;
-            message.hwnd = window;
-            message.message = WM_HOTKEY;
-            message.wParam = quintptr(id);
-            long result = 0;
-            receiver->winEvent(&message, &result);
-        },
-        Qt::QueuedConnection);
+    HotkeyBackend::post(registration.widget, registration.window, registration.id);
 }
 
 bool X11HotkeyService::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -232,14 +211,4 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray &eventType, void *mess
         }
     }
     return false;
-}
-
-bool RegisterHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey)
-{
-    return X11HotkeyService::instance().registerHotKey(window, id, modifiers, virtualKey);
-}
-
-bool UnregisterHotKey(WId window, int id)
-{
-    return X11HotkeyService::instance().unregisterHotKey(window, id);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hotkeybackend.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QObject>
@@ -12,14 +14,15 @@
 // Global hotkeys as passive key grabs on the root window. Each combination is grabbed once per
 // keycode that produces the key and once per Caps Lock / Num Lock state, so the locks never disable
 // it. Matching key presses are taken out of Qt's event stream and posted to the owning window.
-class X11HotkeyService : public QObject, public QAbstractNativeEventFilter {
+class X11HotkeyService : public QObject, public QAbstractNativeEventFilter, public HotkeyBackend {
     Q_OBJECT
 
 public:
     static X11HotkeyService &instance();
 
-    bool registerHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey);
-    bool unregisterHotKey(WId window, int id);
+    bool registerHotKey(WId window, int id, unsigned int modifiers,
+                        unsigned int virtualKey) override;
+    bool unregisterHotKey(WId window, int id) override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

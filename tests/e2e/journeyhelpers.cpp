@@ -68,7 +68,7 @@ QWidget *showBackdrop(QImage *picture)
     return label;
 }
 
-Program::Program(const QList<QPair<QString, QString>> &environment)
+Program::Program(const QList<QPair<QString, QString>> &environment, const QStringList &arguments)
 {
     QDir().mkpath(m_tmp.path() + QStringLiteral("/runtime"));
     QFile::setPermissions(m_tmp.path() + QStringLiteral("/runtime"),
@@ -80,7 +80,7 @@ Program::Program(const QList<QPair<QString, QString>> &environment)
         env.insert(name, value);
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process.start(TestSupport::glimraBinary(), {});
+    m_process.start(TestSupport::glimraBinary(), arguments);
     if (!m_process.waitForStarted())
         return;
     // The hidden main window exists once the program holds its hotkey.
@@ -143,11 +143,30 @@ QString Program::overlayWindow() const
 
 bool Program::popupVisible() const { return !visibleWindowOfSize(QSize(200, 50)).isEmpty(); }
 
+QString Program::runtimeDirectory() const { return m_tmp.path() + QStringLiteral("/runtime"); }
+
+int Program::runAnother(const QStringList &arguments, int timeoutMs) const
+{
+    QProcess other;
+    other.setProcessEnvironment(m_process.processEnvironment());
+    other.setProcessChannelMode(QProcess::ForwardedChannels);
+    other.start(TestSupport::glimraBinary(), arguments);
+    if (other.waitForFinished(timeoutMs))
+        return other.exitStatus() == QProcess::NormalExit ? other.exitCode() : -1;
+    other.kill();
+    other.waitForFinished();
+    return -1;
+}
+
 bool Program::startCapture()
 {
-    if (!TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+Print")}))
-        return false;
-    QDeadlineTimer deadline(10000);
+    return TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+Print")}) &&
+           waitForOverlay();
+}
+
+bool Program::waitForOverlay(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         if (!overlayWindow().isEmpty()) {
             settle(200);

@@ -21,13 +21,21 @@ QWidget *showBackdrop(QImage *picture);
 // environment given; stopped when destroyed.
 class Program {
 public:
-    explicit Program(const QList<QPair<QString, QString>> &environment = {});
+    explicit Program(const QList<QPair<QString, QString>> &environment = {},
+                     const QStringList &arguments = {});
     ~Program();
     bool isReady() const { return m_ready; }
     // The folder where uploads are staged (inside the private temporary directory).
     QString stagingDirectory() const;
     // Hotkey, wait for the overlay; false when it does not appear.
     bool startCapture();
+    // True once the program shows its overlay, within timeoutMs.
+    bool waitForOverlay(int timeoutMs = 10000);
+    // The private runtime folder (XDG_RUNTIME_DIR) the program was given.
+    QString runtimeDirectory() const;
+    // Runs another start of the program with this one's environment and the arguments; its exit
+    // code, or -1 when it did not end within timeoutMs (it is killed then).
+    int runAnother(const QStringList &arguments, int timeoutMs = 10000) const;
     // Drags the selection from one inclusive corner to the other.
     bool select(const QRect &selection);
     // select() and Return.

@@ -1,0 +1,262 @@
+#include "platform/portal/portalhotkeyservice.h"
+
+#include "platform/portal/portalrequest.h"
+#include "platform/portal/shortcuttrigger.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+
+namespace {
+
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+constexpr int kPortalAnswerMs = 10000; // starting the portal service on demand can take a while
+
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcut &shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+QString objectPath(const QVariant &value)
+{
+    if (value.canConvert<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString(); // the portal documents the session handle as a string
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+PortalHotkeyService &PortalHotkeyService::instance()
+{
+    static PortalHotkeyService *service = new PortalHotkeyService;
+    return *service;
+}
+
+PortalHotkeyService::PortalHotkeyService()
+{
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // QtDBus delivers signals only to slots named by their signature.
+    bus.connect(PortalRequest::kService, PortalRequest::kPath, kInterface,
+                QStringLiteral("Activated"), this,
+                SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    auto *watcher = new QDBusServiceWatcher(PortalRequest::kService, bus,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &owner) {
+                portalRestarted(owner);
+            });
+}
+
+QString PortalHotkeyService::shortcutId(int id)
+{
+    return id == 0 ? QStringLiteral("capture") : QStringLiteral("hotkey%1").arg(id);
+}
+
+bool PortalHotkeyService::registerHotKey(WId window, int id, unsigned int modifiers,
+                                         unsigned int virtualKey)
+{
+    unregisterHotKey(window, id);
+    Registration registration;
+    registration.window = window;
+    registration.id = id;
+    registration.widget = QWidget::find(window);
+    if (!registration.widget || !registration.widget->isVisible()) {
+        registration.trigger = ShortcutTrigger::fromVirtualKey(modifiers, virtualKey);
+        if (registration.trigger.isEmpty() || m_state == State::Unavailable)
+            return false;
+        for (const Registration &other : std::as_const(m_registrations)) {
+            if (other.trigger == registration.trigger)
+                return false; // as on Windows: one owner per combination
+        }
+    }
+    m_registrations.append(registration);
+    update();
+    return true;
+}
+
+bool PortalHotkeyService::unregisterHotKey(WId window, int id)
+{
+    for (int i = 0; i < m_registrations.size(); ++i) {
+        if (m_registrations[i].window == window && m_registrations[i].id == id) {
+            m_registrations.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What is bound stays bound (a released hotkey keeps its binding); registrations add to it or
+// change a trigger.
+QMap<QString, QString> PortalHotkeyService::wantedBinding() const
+{
+    QMap<QString, QString> wanted = m_bound;
+    for (const Registration &registration : m_registrations) {
+        if (!registration.trigger.isEmpty())
+            wanted.insert(shortcutId(registration.id), registration.trigger);
+    }
+    return wanted;
+}
+
+void PortalHotkeyService::update()
+{
+    if (m_state == State::Asking || m_state == State::Unavailable)
+        return;
+    if (m_state == State::Unknown) {
+        checkPortal();
+        return;
+    }
+    const QMap<QString, QString> wanted = wantedBinding();
+    if (wanted == m_bound)
+        return;
+    closeSession(); // a session binds once; a changed key needs a new one
+    createSession(wanted);
+}
+
+void PortalHotkeyService::checkPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        giveUp(QStringLiteral("no session bus"));
+        return;
+    }
+    m_state = State::Asking;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        PortalRequest::kService, PortalRequest::kPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({kInterface, QStringLiteral("version")});
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, kPortalAnswerMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *call;
+                if (reply.isError()) {
+                    giveUp(QStringLiteral("the desktop offers no GlobalShortcuts portal (%1)")
+                               .arg(reply.error().message()));
+                    return;
+                }
+                m_state = State::Idle;
+                update();
+            });
+}
+
+void PortalHotkeyService::createSession(const QMap<QString, QString> &binding)
+{
+    m_state = State::Asking;
+    const QVariantMap options = {{QStringLiteral("session_handle_token"), PortalRequest::newToken()}};
+    PortalRequest::start(
+        QDBusConnection::sessionBus(), kInterface, QStringLiteral("CreateSession"), {}, options,
+        kPortalAnswerMs,
+        [this, binding](uint code, const QVariantMap &results, const QString &error) {
+            m_session = objectPath(results.value(QStringLiteral("session_handle")));
+            if (code != 0 || m_session.isEmpty()) {
+                giveUp(QStringLiteral("no shortcut session (%1)").arg(error.isEmpty() ? QString::number(code) : error));
+                return;
+            }
+            QDBusConnection::sessionBus().connect(PortalRequest::kService, m_session,
+                                                  kSessionInterface, QStringLiteral("Closed"),
+                                                  this, SLOT(sessionClosed(QVariantMap)));
+            bind(binding);
+        });
+}
+
+void PortalHotkeyService::bind(const QMap<QString, QString> &binding)
+{
+    QList<PortalShortcut> shortcuts;
+    for (auto it = binding.cbegin(); it != binding.cend(); ++it) {
+        const QString description = it.key() == shortcutId(0)
+                                        ? QStringLiteral("Capture a screenshot")
+                                        : QStringLiteral("Glimra 2 hotkey");
+        shortcuts.append({it.key(),
+                          {{QStringLiteral("description"), description},
+                           {QStringLiteral("preferred_trigger"), it.value()}}});
+    }
+    const QVariantList arguments = {QVariant::fromValue(QDBusObjectPath(m_session)),
+                                    QVariant::fromValue(shortcuts), QString()};
+    // The desktop may ask the user to confirm: no time limit on the answer.
+    PortalRequest::start(QDBusConnection::sessionBus(), kInterface, QStringLiteral("BindShortcuts"),
+                         arguments, {}, 0,
+                         [this, binding](uint code, const QVariantMap &, const QString &error) {
+                             if (code != 0) {
+                                 giveUp(QStringLiteral("the shortcut was not bound (%1)")
+                                            .arg(error.isEmpty() ? QString::number(code) : error));
+                                 return;
+                             }
+                             m_bound = binding;
+                             m_state = State::Idle;
+                             update();
+                         });
+}
+
+void PortalHotkeyService::closeSession()
+{
+    if (m_session.isEmpty())
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.disconnect(PortalRequest::kService, m_session, kSessionInterface, QStringLiteral("Closed"),
+                   this, SLOT(sessionClosed(QVariantMap)));
+    bus.asyncCall(QDBusMessage::createMethodCall(PortalRequest::kService, m_session,
+                                                 kSessionInterface, QStringLiteral("Close")));
+    m_session.clear();
+    m_bound.clear();
+}
+
+void PortalHotkeyService::sessionClosed(const QVariantMap &)
+{
+    m_session.clear();
+    m_bound.clear();
+}
+
+// A portal that went away has forgotten the session; bind again once it is back.
+void PortalHotkeyService::portalRestarted(const QString &owner)
+{
+    m_session.clear();
+    m_bound.clear();
+    if (!owner.isEmpty() && m_state == State::Idle)
+        update();
+}
+
+void PortalHotkeyService::activated(const QDBusObjectPath &session, const QString &shortcut,
+                                    qulonglong, const QVariantMap &)
+{
+    if (session.path() != m_session)
+        return;
+    for (const Registration &registration : std::as_const(m_registrations)) {
+        if (!registration.trigger.isEmpty() && shortcutId(registration.id) == shortcut)
+            post(registration.widget, registration.window, registration.id);
+    }
+}
+
+void PortalHotkeyService::giveUp(const QString &why)
+{
+    m_state = State::Unavailable;
+    qWarning("glimra: no global hotkey: %s", qPrintable(why));
+    reportUnavailable();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/hotkeybackend.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+class QDBusObjectPath;
+
+// Global hotkeys through the GlobalShortcuts desktop portal (KDE Plasma, newer GNOME): the
+// program's combinations are bound in one portal session as preferred triggers, and an Activated
+// signal posts WM_HOTKEY like a key grab would. The desktop may let the user pick another key.
+//
+// Only hidden windows (the program's hotkey window) are bound: a shown window has the keyboard
+// focus when it asks (the options dialog recording Print Screen) and gets those keys directly.
+// Releasing a hotkey keeps its binding and only stops its messages, so a capture cycle, which
+// releases and re-arms the hotkey each time, causes no portal traffic; a changed combination is
+// bound again in a new session.
+class PortalHotkeyService : public QObject, public HotkeyBackend {
+    Q_OBJECT
+
+public:
+    static PortalHotkeyService &instance();
+
+    bool registerHotKey(WId window, int id, unsigned int modifiers,
+                        unsigned int virtualKey) override;
+    bool unregisterHotKey(WId window, int id) override;
+
+private Q_SLOTS:
+    void activated(const QDBusObjectPath &session, const QString &shortcut, qulonglong timestamp,
+                   const QVariantMap &options);
+    void sessionClosed(const QVariantMap &details);
+
+private:
+    enum class State { Unknown, Asking, Idle, Unavailable };
+    struct Registration {
+        WId window = 0;
+        int id = 0;
+        QPointer<QWidget> widget;
+        QString trigger; // empty for a shown window's registration
+    };
+
+    PortalHotkeyService();
+
+    static QString shortcutId(int id);
+    QMap<QString, QString> wantedBinding() const;
+    void update();
+    void checkPortal();
+    void createSession(const QMap<QString, QString> &binding);
+    void bind(const QMap<QString, QString> &binding);
+    void closeSession();
+    void portalRestarted(const QString &owner);
+    void giveUp(const QString &why);
+
+    QList<Registration> m_registrations;
+    State m_state = State::Unknown;
+    QString m_session;
+    QMap<QString, QString> m_bound; // shortcut id -> trigger bound in m_session
+};

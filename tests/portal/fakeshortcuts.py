@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""A GlobalShortcuts backend for the real xdg-desktop-portal frontend, for tests.
+
+It binds whatever it is asked to, and a test "presses" a bound shortcut through the control
+object /org/glimra/test (method Press) and reads the bindings (method Bindings, JSON).
+"""
+import json
+import sys
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+NAME = "org.freedesktop.impl.portal.desktop.glimratest"
+IMPL = "org.freedesktop.impl.portal.GlobalShortcuts"
+PATH = "/org/freedesktop/portal/desktop"
+
+
+def described(shortcuts):
+    return dbus.Array(
+        [dbus.Struct((sid, {"description": props.get("description", ""),
+                            "trigger_description": props.get("preferred_trigger", "")}),
+                     signature="sa{sv}")
+         for sid, props in shortcuts],
+        signature="(sa{sv})")
+
+
+class Session(dbus.service.Object):
+    def __init__(self, bus, path, owner):
+        super().__init__(bus, path)
+        self.owner = owner
+        self.path = path
+
+    @dbus.service.method("org.freedesktop.impl.portal.Session", in_signature="", out_signature="")
+    def Close(self):
+        self.owner.sessions.pop(self.path, None)
+        self.remove_from_connection()
+
+
+class Shortcuts(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, PATH)
+        self.bus = bus
+        self.sessions = {}   # session path -> list of (id, trigger)
+        self.bindings = []   # every BindShortcuts call, in order
+
+    @dbus.service.method(IMPL, in_signature="oosa{sv}", out_signature="ua{sv}")
+    def CreateSession(self, handle, session_handle, app_id, options):
+        Session(self.bus, str(session_handle), self)
+        self.sessions[str(session_handle)] = []
+        # xdg-desktop-portal 1.16 reads a shortcuts entry here.
+        return 0, {"session_handle": session_handle, "shortcuts": described([])}
+
+    @dbus.service.method(IMPL, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
+    def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
+        bound = [(str(sid), {str(k): str(v) for k, v in props.items()}) for sid, props in shortcuts]
+        self.sessions[str(session_handle)] = bound
+        self.bindings.append({"session": str(session_handle),
+                              "shortcuts": [{"id": sid, **props} for sid, props in bound]})
+        return 0, {"shortcuts": described(bound)}
+
+    @dbus.service.method(IMPL, in_signature="oo", out_signature="ua{sv}")
+    def ListShortcuts(self, handle, session_handle):
+        return 0, {"shortcuts": described(self.sessions.get(str(session_handle), []))}
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, prop):
+        return dbus.UInt32(1)
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return {"version": dbus.UInt32(1)}
+
+    @dbus.service.signal(IMPL, signature="osta{sv}")
+    def Activated(self, session_handle, shortcut_id, timestamp, options):
+        pass
+
+    @dbus.service.signal(IMPL, signature="osta{sv}")
+    def Deactivated(self, session_handle, shortcut_id, timestamp, options):
+        pass
+
+
+class Control(dbus.service.Object):
+    def __init__(self, bus, shortcuts):
+        super().__init__(bus, "/org/glimra/test")
+        self.shortcuts = shortcuts
+
+    @dbus.service.method("org.glimra.Test", in_signature="s", out_signature="b")
+    def Press(self, shortcut_id):
+        pressed = False
+        for session, bound in list(self.shortcuts.sessions.items()):
+            if any(sid == shortcut_id for sid, _ in bound):
+                stamp = dbus.UInt64(GLib.get_monotonic_time() // 1000)
+                self.shortcuts.Activated(dbus.ObjectPath(session), shortcut_id, stamp, {})
+                self.shortcuts.Deactivated(dbus.ObjectPath(session), shortcut_id, stamp, {})
+                pressed = True
+        return pressed
+
+    @dbus.service.method("org.glimra.Test", in_signature="", out_signature="s")
+    def Bindings(self):
+        return json.dumps(self.shortcuts.bindings)
+
+
+def main():
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    shortcuts = Shortcuts(bus)
+    Control(bus, shortcuts)
+    name = dbus.service.BusName(NAME, bus, do_not_queue=True)
+    print("ready", flush=True)
+    loop = GLib.MainLoop()
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
+    loop.run()
+    del name
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,132 @@
+#include "support/portalbus.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+
+namespace {
+
+const QString kPortalSource = QStringLiteral(GLIMRA_SOURCE_DIR "/tests/portal");
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+QProcessEnvironment environmentFor(const QString &address)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    return env;
+}
+
+} // namespace
+
+PortalBus::PortalBus() = default;
+
+bool PortalBus::start(bool withShortcuts)
+{
+    const QString socket = m_dir.filePath(QStringLiteral("bus"));
+    m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--config-file=") + kPortalSource + QStringLiteral("/session-bus.conf"),
+                 QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                 QStringLiteral("--address=unix:path=") + socket});
+    if (!m_bus.waitForReadyRead(5000))
+        return false;
+    m_bus.readAll();
+
+    if (withShortcuts) {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("portals")));
+        QFile::copy(kPortalSource + QStringLiteral("/glimratest.portal"),
+                    m_dir.filePath(QStringLiteral("portals/glimratest.portal")));
+        m_backend.setProcessEnvironment(environmentFor(address()));
+        m_backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_backend.start(QStringLiteral("python3"),
+                        {QStringLiteral("-u"), kPortalSource + QStringLiteral("/fakeshortcuts.py")});
+        if (!m_backend.waitForReadyRead(10000) || !m_backend.readLine().startsWith("ready"))
+            return false;
+    }
+    m_ready = startPortal();
+    return m_ready;
+}
+
+PortalBus::~PortalBus()
+{
+    stop(m_portal);
+    stop(m_backend);
+    stop(m_bus);
+}
+
+QString PortalBus::address() const
+{
+    return QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("bus"));
+}
+
+bool PortalBus::startPortal()
+{
+    QProcessEnvironment env = environmentFor(address());
+    env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), m_dir.filePath(QStringLiteral("portals")));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("glimratest"));
+    m_portal.setProcessEnvironment(env);
+    m_portal.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_portal.start(QStringLiteral("/usr/libexec/xdg-desktop-portal"), {});
+    QDBusConnection bus = QDBusConnection::connectToBus(address(), QStringLiteral("portalbus"));
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && m_portal.state() != QProcess::NotRunning) {
+        if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void PortalBus::stopPortal() { stop(m_portal); }
+
+bool PortalBus::press(const QString &shortcutId) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.impl.portal.desktop.glimratest"),
+        QStringLiteral("/org/glimra/test"), QStringLiteral("org.glimra.Test"),
+        QStringLiteral("Press"));
+    call.setArguments({shortcutId});
+    const QDBusReply<bool> reply =
+        QDBusConnection::connectToBus(address(), QStringLiteral("portalbus")).call(call);
+    return reply.isValid() && reply.value();
+}
+
+QJsonArray PortalBus::bindings() const
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.impl.portal.desktop.glimratest"),
+        QStringLiteral("/org/glimra/test"), QStringLiteral("org.glimra.Test"),
+        QStringLiteral("Bindings"));
+    const QDBusReply<QString> reply =
+        QDBusConnection::connectToBus(address(), QStringLiteral("portalbus")).call(call);
+    return QJsonDocument::fromJson(reply.value().toUtf8()).array();
+}
+
+bool PortalBus::waitForBindings(int count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (bindings().size() >= count)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return false;
+}
