@@ -9,6 +9,7 @@
 // read when the caller wants it, so sway works on it meanwhile.
 class SwayIpc {
 public:
+    static constexpr quint32 kRunCommand = 0;
     static constexpr quint32 kGetTree = 4;
 
     // Sends the message; null when there is no sway to ask.

@@ -1,5 +1,6 @@
 #include "platform/workarea.h"
 
+#include "platform/wayland/waylandsession.h"
 #include "platform/x11/x11connection.h"
 
 #include <QGuiApplication>
@@ -58,6 +59,11 @@ QRect primaryScreen()
 
 QRect primaryWorkArea()
 {
+    // A Wayland compositor tells Qt what its panels leave free.
+    if (WaylandSession::active()) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry() : QRect();
+    }
     const QRect screen = primaryScreen();
     // _NET_WORKAREA holds x, y, width, height per virtual desktop, in device pixels, over the
     // whole root window; the primary screen's share of the current desktop's entry is ours.

@@ -54,8 +54,8 @@ private Q_SLOTS:
     void init()
     {
         m_home = std::make_unique<TestSupport::ScopedHome>();
-        Journey::writeSettings("DefaultUploader=Save to file\nSaveToFilePath=" +
-                               m_shots.path().toUtf8() + "\n");
+        Journey::writeSettings(
+            "DefaultUploader=Save to file\nSaveToFilePath=" + m_shots.path().toUtf8() + "\n");
         QDir(m_shots.path()).removeRecursively();
         QDir().mkpath(m_shots.path());
     }
@@ -131,7 +131,8 @@ private Q_SLOTS:
     void staleSocketOfACrashedCopyDoesNotBlock()
     {
         QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QList<QPair<QString, QString>> environment = {
             {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}};
         {

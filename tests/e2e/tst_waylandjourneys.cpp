@@ -1,8 +1,10 @@
+#include "delivery/notifierplacement.h"
 #include "e2e/waylandjourney.h"
 #include "support/swaysession.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -23,22 +25,25 @@ const QRect kSelection(400, 300, 201, 101); // dragged from (400, 300) to (600, 
 const QString kHotkey = QStringLiteral("ctrl+shift+Print");
 const QString kBefore = QStringLiteral("clipboard before the capture");
 
-// A window of noise under the captures, so that any misplaced pixel shows. Its 64 colours keep
+// A window of noise under the captures, so that any misplaced pixel shows. Its 8 colours keep
 // the captures (title bars included) PNG files, which hold the pixels exactly.
-std::unique_ptr<QLabel> showBackdrop()
+// On a scaled output it is made of device pixels, so that no scaling blends its colours.
+std::unique_ptr<QLabel> showBackdrop(int scale = 1)
 {
     QRandomGenerator random(11);
     QList<quint32> palette;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 8; ++i)
         palette << (random.generate() | 0xff000000u);
-    QImage noise(1920, 1080, QImage::Format_RGB32);
+    QImage noise(1920 * scale, 1080 * scale, QImage::Format_RGB32);
     for (int y = 0; y < noise.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
         for (int x = 0; x < noise.width(); ++x)
-            line[x] = palette[int(random.bounded(64))];
+            line[x] = palette[int(random.bounded(8))];
     }
     auto label = std::make_unique<QLabel>();
-    label->setWindowTitle(QStringLiteral("backdrop"));
+    // No title text: its smoothed letters would add colours enough to make a capture a JPEG.
+    label->setWindowTitle(QStringLiteral(" "));
+    noise.setDevicePixelRatio(scale);
     label->setPixmap(QPixmap::fromImage(noise));
     label->show();
     if (!QTest::qWaitForWindowExposed(label.get()))
@@ -58,6 +63,19 @@ void writeSettings(const QByteArray &lines)
 
 QImage saved(const QString &path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
 
+// The image the program saved as path, once the file is complete.
+QImage waitForSaved(const QString &path)
+{
+    QDeadlineTimer deadline(10000);
+    QImage image;
+    while (!deadline.hasExpired() && (image = saved(path)).isNull())
+        QTest::qWait(50);
+    if (image.isNull())
+        qWarning() << "no image saved as" << path << "but"
+                   << QDir(QFileInfo(path).path()).entryList(QDir::Files);
+    return image;
+}
+
 } // namespace
 
 class TestWaylandJourneys : public QObject {
@@ -68,7 +86,6 @@ private:
     std::unique_ptr<Input> m_input;
     std::unique_ptr<TestSupport::ScopedHome> m_home;
     std::unique_ptr<QTemporaryDir> m_shots;
-    QTemporaryDir m_tools;
 
     QByteArray saveToFile() const
     {
@@ -77,27 +94,14 @@ private:
 
     QString shot(const QString &name) const { return m_shots->filePath(name); }
 
-    // The desktop's hotkey runs a command of the user's choosing; here it activates the program
-    // the test started.
-    bool bindHotkey(const Program &program)
+    // The desktop's key binding runs the command that asks the running copy to capture, as the
+    // README tells sway users to bind it.
+    static bool bindHotkey(const Program &program)
     {
-        const QString script = m_tools.filePath(QStringLiteral("capture"));
-        QFile file(script);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        file.write("#!/bin/sh\n"
-                   "item=$(dbus-send --session --print-reply "
-                   "--dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher "
-                   "org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher "
-                   "string:RegisteredStatusNotifierItems | grep -o '\"[^\"]*\"' | tr -d '\"' | "
-                   "tail -n 1)\n"
-                   "exec dbus-send --session --dest=\"${item%%/*}\" \"/${item#*/}\" "
-                   "org.kde.StatusNotifierItem.Activate int32:0 int32:0\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Q_UNUSED(program);
-        return SwaySession::swaymsg({QStringLiteral("bindsym"), QStringLiteral("Ctrl+Shift+Print"),
-                                     QStringLiteral("exec"), script});
+        return SwaySession::swaymsg(
+            {QStringLiteral("bindsym"), QStringLiteral("Ctrl+Shift+Print"), QStringLiteral("exec"),
+             QStringLiteral("env"), QStringLiteral("XDG_RUNTIME_DIR=") + program.runtimeDirectory(),
+             TestSupport::glimraBinary(), QStringLiteral("--capture")});
     }
 
 private Q_SLOTS:
@@ -136,8 +140,7 @@ private Q_SLOTS:
         QVERIFY(m_input->drag(kSelection));
         QVERIFY(m_input->key(QStringLiteral("Return")));
         QVERIFY(glimra.waitForOverlay(false));
-        QTRY_VERIFY(QFile::exists(shot(QStringLiteral("1.png"))));
-        QVERIFY(TestSupport::samePixels(saved(shot(QStringLiteral("1.png"))), expected));
+        QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
 
         // The hotkey works again after the capture.
         QVERIFY(m_input->key(kHotkey));
@@ -172,6 +175,15 @@ private Q_SLOTS:
         const QString link = request.value(QLatin1String("link")).toString();
         QVERIFY(link.startsWith(server.baseUrl()));
         QTRY_COMPARE(pasted(QStringLiteral("clipboard")), link);
+        // The popup floats in the corner that the screen's available geometry gives, and leaves
+        // the focus where it was.
+        const QJsonObject popup = glimra.popupWindow();
+        QCOMPARE(popup.value(QLatin1String("type")).toString(), QStringLiteral("floating_con"));
+        QVERIFY(!popup.value(QLatin1String("focused")).toBool());
+        const QJsonObject rect = popup.value(QLatin1String("rect")).toObject();
+        QCOMPARE(
+            QPoint(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt()),
+            notifierPosition(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)));
         QVERIFY(glimra.waitForPopupGone());
         QCOMPARE(pasted(QStringLiteral("clipboard")), link);
         QCOMPARE(pasted(QStringLiteral("primary")), link);
@@ -191,8 +203,7 @@ private Q_SLOTS:
         QVERIFY(glimra.waitForOverlay(true));
         QVERIFY(m_input->key(QStringLiteral("Return")));
         QVERIFY(glimra.waitForOverlay(false));
-        QTRY_VERIFY(QFile::exists(shot(QStringLiteral("1.png"))));
-        QVERIFY(TestSupport::samePixels(saved(shot(QStringLiteral("1.png"))), expected));
+        QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
     }
 
     void escapeCancels()
@@ -214,6 +225,7 @@ private Q_SLOTS:
     {
         QVERIFY(SwaySession::setOutput(QStringLiteral("3840x2160"), 2));
         writeSettings(saveToFile());
+        m_backdrop = showBackdrop(2);
         {
             Program glimra;
             QVERIFY(glimra.isReady());
@@ -226,10 +238,10 @@ private Q_SLOTS:
             QVERIFY(m_input->drag(kSelection));
             QVERIFY(m_input->key(QStringLiteral("Return")));
             QVERIFY(glimra.waitForOverlay(false));
-            QTRY_VERIFY(QFile::exists(shot(QStringLiteral("1.png"))));
-            QVERIFY(TestSupport::samePixels(saved(shot(QStringLiteral("1.png"))), expected));
+            QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
         }
         QVERIFY(SwaySession::setOutput(QStringLiteral("1920x1080"), 1));
+        m_backdrop = showBackdrop();
     }
 };
 

@@ -164,6 +164,9 @@ Program::Program(const QList<QPair<QString, QString>> &environment)
             return !m_trayItem.isEmpty();
         },
         10000);
+    // Where no hotkey can be had the program says so at start; the tests begin once that is gone.
+    if (m_ready && waitUntil([this] { return hasWindow(false, QStringLiteral("Glimra")); }, 2000))
+        m_ready = waitForPopupGone();
 }
 
 Program::~Program()
@@ -190,7 +193,7 @@ bool Program::activateTray()
     return exitCode == 0;
 }
 
-bool Program::hasWindow(bool fullScreen, const QString &title) const
+QJsonObject Program::window(bool fullScreen, const QString &title) const
 {
     QList<QJsonObject> windows;
     collectWindows(SwaySession::query(QStringLiteral("get_tree")).object(), &windows);
@@ -199,12 +202,14 @@ bool Program::hasWindow(bool fullScreen, const QString &title) const
             !window.value(QLatin1String("visible")).toBool())
             continue;
         if (fullScreen && window.value(QLatin1String("fullscreen_mode")).toInt() != 0)
-            return true;
+            return window;
         if (!title.isEmpty() && window.value(QLatin1String("name")).toString() == title)
-            return true;
+            return window;
     }
-    return false;
+    return {};
 }
+
+QJsonObject Program::popupWindow() const { return window(false, QStringLiteral("Glimra")); }
 
 bool Program::waitForOverlay(bool shown)
 {

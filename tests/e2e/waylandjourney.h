@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -50,9 +51,15 @@ public:
     bool waitForOverlay(bool shown);
     // Waits until no popup of the program is on screen.
     bool waitForPopupGone();
+    // The popup's window as sway's tree describes it; empty when it is not on screen.
+    QJsonObject popupWindow() const;
 
 private:
-    bool hasWindow(bool fullScreen, const QString &title = QString()) const;
+    QJsonObject window(bool fullScreen, const QString &title = QString()) const;
+    bool hasWindow(bool fullScreen, const QString &title = QString()) const
+    {
+        return !window(fullScreen, title).isEmpty();
+    }
 
     QTemporaryDir m_tmp;
     QProcess m_process;

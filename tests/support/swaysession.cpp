@@ -59,7 +59,9 @@ bool enter()
 bool swaymsg(const QStringList &arguments)
 {
     int exitCode = -1;
-    TestSupport::run(QStringLiteral("swaymsg"), arguments, &exitCode);
+    // "--" keeps the command's own options (exec PROGRAM --option) from swaymsg.
+    TestSupport::run(QStringLiteral("swaymsg"), QStringList{QStringLiteral("--")} + arguments,
+                     &exitCode);
     return exitCode == 0;
 }
 
