@@ -220,6 +220,23 @@ private Q_SLOTS:
         QVERIFY(QDir(m_shots->path()).isEmpty());
     }
 
+    // Without a session bus there is neither tray nor portal: the program runs on, says once that
+    // it has no hotkey, and the bound command still captures.
+    void withoutTrayTheCommandStillCaptures()
+    {
+        writeSettings(saveToFile());
+        Program glimra({{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                         QStringLiteral("unix:path=/nonexistent/bus")}},
+                       Program::Tray::None);
+        QVERIFY(glimra.isReady());
+        QVERIFY(bindHotkey(glimra));
+        QVERIFY(m_input->key(kHotkey));
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QVERIFY(glimra.popupWindow().isEmpty());
+    }
+
     // On a 3840 x 2160 output at scale 2 the selection keeps every device pixel.
     void scaledOutputSavesDevicePixels()
     {

@@ -141,7 +141,7 @@ bool Input::click(const QPoint &position)
            pointer("down") && pointer("up");
 }
 
-Program::Program(const QList<QPair<QString, QString>> &environment)
+Program::Program(const QList<QPair<QString, QString>> &environment, Tray tray)
 {
     QDir().mkpath(runtimeDirectory());
     QFile::setPermissions(runtimeDirectory(),
@@ -156,6 +156,11 @@ Program::Program(const QList<QPair<QString, QString>> &environment)
     m_process.start(TestSupport::glimraBinary(), {});
     if (!m_process.waitForStarted())
         return;
+    if (tray == Tray::None) {
+        m_ready = waitUntil([this] { return hasWindow(false, QStringLiteral("Glimra")); }, 10000) &&
+                  waitForPopupGone();
+        return;
+    }
     m_ready = waitUntil(
         [this] {
             for (const QString &item : trayItems())

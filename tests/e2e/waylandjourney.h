@@ -38,9 +38,12 @@ private:
 // The program in the session, with its own temporary and runtime folders; stopped when destroyed.
 class Program {
 public:
-    explicit Program(const QList<QPair<QString, QString>> &environment = {});
+    enum class Tray { Expected, None };
+    explicit Program(const QList<QPair<QString, QString>> &environment = {},
+                     Tray tray = Tray::Expected);
     ~Program();
-    // True once the program's icon is in the bar's tray.
+    // True once the program's icon is in the bar's tray (with Tray::None: once it runs), and its
+    // word at start that no hotkey can be had is gone.
     bool isReady() const { return m_ready; }
     qint64 pid() const { return m_process.processId(); }
     QString runtimeDirectory() const;
