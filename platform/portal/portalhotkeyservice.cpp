@@ -5,6 +5,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -65,8 +66,7 @@ PortalHotkeyService::PortalHotkeyService()
         return;
     // QtDBus delivers signals only to slots named by their signature.
     bus.connect(PortalRequest::kService, PortalRequest::kPath, kInterface,
-                QStringLiteral("Activated"), this,
-                SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                QStringLiteral("Activated"), this, SLOT(activated(QDBusMessage)));
     auto *watcher = new QDBusServiceWatcher(PortalRequest::kService, bus,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -174,10 +174,12 @@ void PortalHotkeyService::createSession(const QMap<QString, QString> &binding)
     PortalRequest::start(
         QDBusConnection::sessionBus(), kInterface, QStringLiteral("CreateSession"), {}, options,
         kPortalAnswerMs,
-        [this, binding](uint code, const QVariantMap &results, const QString &error) {
+        [this, binding](uint code, const QVariantMap &results, PortalRequest::Trouble,
+                        const QString &detail) {
             m_session = objectPath(results.value(QStringLiteral("session_handle")));
             if (code != 0 || m_session.isEmpty()) {
-                giveUp(QStringLiteral("no shortcut session (%1)").arg(error.isEmpty() ? QString::number(code) : error));
+                giveUp(QStringLiteral("no shortcut session (%1)")
+                           .arg(detail.isEmpty() ? QString::number(code) : detail));
                 return;
             }
             QDBusConnection::sessionBus().connect(PortalRequest::kService, m_session,
@@ -203,10 +205,11 @@ void PortalHotkeyService::bind(const QMap<QString, QString> &binding)
     // The desktop may ask the user to confirm: no time limit on the answer.
     PortalRequest::start(QDBusConnection::sessionBus(), kInterface, QStringLiteral("BindShortcuts"),
                          arguments, {}, 0,
-                         [this, binding](uint code, const QVariantMap &, const QString &error) {
+                         [this, binding](uint code, const QVariantMap &, PortalRequest::Trouble,
+                                         const QString &detail) {
                              if (code != 0) {
                                  giveUp(QStringLiteral("the shortcut was not bound (%1)")
-                                            .arg(error.isEmpty() ? QString::number(code) : error));
+                                            .arg(detail.isEmpty() ? QString::number(code) : detail));
                                  return;
                              }
                              m_bound = binding;
@@ -243,11 +246,13 @@ void PortalHotkeyService::portalRestarted(const QString &owner)
         update();
 }
 
-void PortalHotkeyService::activated(const QDBusObjectPath &session, const QString &shortcut,
-                                    qulonglong, const QVariantMap &)
+// Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options)
+void PortalHotkeyService::activated(const QDBusMessage &message)
 {
-    if (session.path() != m_session)
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || objectPath(arguments.at(0)) != m_session)
         return;
+    const QString shortcut = arguments.at(1).toString();
     for (const Registration &registration : std::as_const(m_registrations)) {
         if (!registration.trigger.isEmpty() && shortcutId(registration.id) == shortcut)
             post(registration.widget, registration.window, registration.id);

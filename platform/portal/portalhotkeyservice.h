@@ -2,13 +2,12 @@
 
 #include "platform/hotkeybackend.h"
 
+#include <QDBusMessage>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
-
-class QDBusObjectPath;
 
 // Global hotkeys through the GlobalShortcuts desktop portal (KDE Plasma, newer GNOME): the
 // program's combinations are bound in one portal session as preferred triggers, and an Activated
@@ -30,8 +29,8 @@ public:
     bool unregisterHotKey(WId window, int id) override;
 
 private Q_SLOTS:
-    void activated(const QDBusObjectPath &session, const QString &shortcut, qulonglong timestamp,
-                   const QVariantMap &options);
+    // The whole message: QtDBus finds no slot by its argument types for this signal.
+    void activated(const QDBusMessage &message);
     void sessionClosed(const QVariantMap &details);
 
 private:

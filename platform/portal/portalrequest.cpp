@@ -42,10 +42,10 @@ PortalRequest::PortalRequest(const QDBusConnection &bus, Done done)
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
         closeAtPortal();
-        finish(2, {}, QStringLiteral("the portal did not answer in time"));
+        finish(2, {}, Trouble::Late, QStringLiteral("the portal did not answer in time"));
     });
     connect(m_portalGone, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this] { finish(2, {}, QStringLiteral("the portal went away")); });
+            [this] { finish(2, {}, Trouble::Gone, QStringLiteral("the portal went away")); });
 }
 
 PortalRequest *PortalRequest::start(const QDBusConnection &bus, const QString &interface,
@@ -81,7 +81,8 @@ void PortalRequest::called(QDBusPendingCallWatcher *watcher)
     watcher->deleteLater();
     const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
     if (reply.isError()) {
-        finish(2, {}, reply.error().message());
+        finish(2, {}, Trouble::CallFailed, reply.error().name() + QStringLiteral(": ") +
+                                               reply.error().message());
         return;
     }
     // Portals older than the handle_token option answer on a path of their own choosing.
@@ -89,13 +90,16 @@ void PortalRequest::called(QDBusPendingCallWatcher *watcher)
         listenOn(reply.value().path());
 }
 
-void PortalRequest::response(uint code, const QVariantMap &results) { finish(code, results, {}); }
+void PortalRequest::response(uint code, const QVariantMap &results)
+{
+    finish(code, results, Trouble::None, {});
+}
 
 void PortalRequest::cancel()
 {
     m_done = nullptr;
     closeAtPortal();
-    finish(2, {}, {});
+    finish(2, {}, Trouble::None, {});
 }
 
 void PortalRequest::closeAtPortal()
@@ -105,7 +109,8 @@ void PortalRequest::closeAtPortal()
                                                        QStringLiteral("Close")));
 }
 
-void PortalRequest::finish(uint code, const QVariantMap &results, const QString &error)
+void PortalRequest::finish(uint code, const QVariantMap &results, Trouble trouble,
+                           const QString &detail)
 {
     if (m_finished)
         return;
@@ -119,5 +124,5 @@ void PortalRequest::finish(uint code, const QVariantMap &results, const QString 
     m_done = nullptr;
     deleteLater();
     if (done)
-        done(code, results, error);
+        done(code, results, trouble, detail);
 }

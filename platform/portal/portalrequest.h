@@ -17,9 +17,15 @@ class PortalRequest : public QObject {
     Q_OBJECT
 
 public:
-    // code: 0 done, 1 cancelled by the user, 2 refused or failed. error is empty unless the call
-    // itself failed, the portal went away or did not answer in time (code 2 then).
-    using Done = std::function<void(uint code, const QVariantMap &results, const QString &error)>;
+    enum class Trouble {
+        None,
+        CallFailed, // the bus or the portal rejected the call; detail has the D-Bus error name
+        Late,       // no answer within the time-out
+        Gone,       // the portal left the bus before it answered
+    };
+    // code: 0 done, 1 cancelled by the user, 2 refused or failed (always 2 with trouble).
+    using Done = std::function<void(uint code, const QVariantMap &results, Trouble trouble,
+                                    const QString &detail)>;
 
     static const QString kService;
     static const QString kPath;
@@ -45,7 +51,7 @@ private:
     void listenOn(const QString &path);
     void called(QDBusPendingCallWatcher *watcher);
     void closeAtPortal();
-    void finish(uint code, const QVariantMap &results, const QString &error);
+    void finish(uint code, const QVariantMap &results, Trouble trouble, const QString &detail);
 
     QDBusConnection m_bus;
     Done m_done;

@@ -8,7 +8,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
                 libxkbcommon-dev libwayland-dev libwayland-bin)
 RUN_PACKAGES=(qt6-qpa-plugins xvfb trayer x11-utils x11-xkb-utils xauth fonts-dejavu-core
               qt6-wayland)
-TEST_PACKAGES=(xdotool xclip php-cli libglib2.0-bin x11-xserver-utils openbox
+TEST_PACKAGES=(xdotool xclip php-cli libglib2.0-bin x11-xserver-utils openbox dbus-daemon
+               xdg-desktop-portal python3-dbus python3-gi
                sway grim wl-clipboard wtype dbus python3)
 # Installed without their recommendations (sway's would bring Xwayland, a wallpaper tool, ...).
 LEAN_PACKAGES=(libwayland-dev libwayland-bin qt6-wayland sway grim wl-clipboard wtype dbus)

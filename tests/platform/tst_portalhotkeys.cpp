@@ -48,8 +48,10 @@ private:
     bool pressGives(const QList<int> &expected)
     {
         m_window.ids.clear();
-        if (!m_bus->press(QStringLiteral("capture")))
+        if (!m_bus->press(QStringLiteral("capture"))) {
+            qWarning("press found nothing bound");
             return false;
+        }
         QTest::qWait(300);
         return m_window.ids == expected;
     }

@@ -53,10 +53,13 @@ bool PortalBus::start(bool withShortcuts)
         QDir().mkpath(m_dir.filePath(QStringLiteral("portals")));
         QFile::copy(kPortalSource + QStringLiteral("/glimratest.portal"),
                     m_dir.filePath(QStringLiteral("portals/glimratest.portal")));
-        m_backend.setProcessEnvironment(environmentFor(address()));
+        QProcessEnvironment env = environmentFor(address());
+        QDir().mkpath(screenshotFolder());
+        env.insert(QStringLiteral("TMPDIR"), screenshotFolder());
+        m_backend.setProcessEnvironment(env);
         m_backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_backend.start(QStringLiteral("python3"),
-                        {QStringLiteral("-u"), kPortalSource + QStringLiteral("/fakeshortcuts.py")});
+        m_backend.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-u"), kPortalSource + QStringLiteral("/fakeportal.py")});
         if (!m_backend.waitForReadyRead(10000) || !m_backend.readLine().startsWith("ready"))
             return false;
     }
@@ -96,28 +99,33 @@ bool PortalBus::startPortal()
 
 void PortalBus::stopPortal() { stop(m_portal); }
 
-bool PortalBus::press(const QString &shortcutId) const
+QDBusMessage PortalBus::control(const QString &method, const QVariantList &arguments) const
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.impl.portal.desktop.glimratest"),
-        QStringLiteral("/org/glimra/test"), QStringLiteral("org.glimra.Test"),
-        QStringLiteral("Press"));
-    call.setArguments({shortcutId});
-    const QDBusReply<bool> reply =
-        QDBusConnection::connectToBus(address(), QStringLiteral("portalbus")).call(call);
+        QStringLiteral("/org/glimra/test"), QStringLiteral("org.glimra.Test"), method);
+    call.setArguments(arguments);
+    return QDBusConnection::connectToBus(address(), QStringLiteral("portalbus")).call(call);
+}
+
+bool PortalBus::press(const QString &shortcutId) const
+{
+    const QDBusReply<bool> reply = control(QStringLiteral("Press"), {shortcutId});
     return reply.isValid() && reply.value();
 }
 
 QJsonArray PortalBus::bindings() const
 {
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.impl.portal.desktop.glimratest"),
-        QStringLiteral("/org/glimra/test"), QStringLiteral("org.glimra.Test"),
-        QStringLiteral("Bindings"));
-    const QDBusReply<QString> reply =
-        QDBusConnection::connectToBus(address(), QStringLiteral("portalbus")).call(call);
+    const QDBusReply<QString> reply = control(QStringLiteral("Bindings"));
     return QJsonDocument::fromJson(reply.value().toUtf8()).array();
 }
+
+void PortalBus::setScreenshot(const QString &mode, const QString &path, int delayMs) const
+{
+    control(QStringLiteral("SetScreenshot"), {mode, path, delayMs});
+}
+
+QString PortalBus::screenshotFolder() const { return m_dir.filePath(QStringLiteral("shots")); }
 
 bool PortalBus::waitForBindings(int count, int timeoutMs) const
 {

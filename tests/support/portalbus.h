@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QDBusMessage>
 #include <QJsonArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 // A private session bus with the real xdg-desktop-portal frontend on it and, behind the frontend,
-// our GlobalShortcuts test backend (tests/portal/fakeshortcuts.py), which binds what it is asked
-// and "presses" a bound shortcut on request. Nothing on the bus starts on demand.
+// our test backend (tests/portal/fakeportal.py): GlobalShortcuts that binds what it is asked and
+// "presses" a bound shortcut on request, and Screenshot that answers as told. Nothing on the bus starts on demand.
 class PortalBus {
 public:
     PortalBus();
@@ -30,11 +31,18 @@ public:
     // Waits until bindings() has count entries.
     bool waitForBindings(int count, int timeoutMs = 10000) const;
 
+    // How the Screenshot backend answers from now on: "copy" (a fresh copy of the PNG at path,
+    // made in screenshotFolder()), "existing" (path itself) or "refuse", after delayMs.
+    void setScreenshot(const QString &mode, const QString &path = QString(), int delayMs = 0) const;
+    QString screenshotFolder() const;
+
     // The frontend goes away (as a crashed portal) and, with start, comes back.
     void stopPortal();
     bool startPortal();
 
 private:
+    QDBusMessage control(const QString &method, const QVariantList &arguments = {}) const;
+
     QTemporaryDir m_dir;
     QProcess m_bus;
     QProcess m_backend;

@@ -1,11 +1,17 @@
-#!/usr/bin/env python3
-"""A GlobalShortcuts backend for the real xdg-desktop-portal frontend, for tests.
+#!/usr/bin/python3
+"""GlobalShortcuts and Screenshot backends for the real xdg-desktop-portal frontend, for tests.
 
-It binds whatever it is asked to, and a test "presses" a bound shortcut through the control
+Shortcuts: it binds whatever it is asked to; a test "presses" a bound shortcut through the control
 object /org/glimra/test (method Press) and reads the bindings (method Bindings, JSON).
+Screenshot: SetScreenshot(mode, path, delay_ms) decides the next answers. "copy" answers with a
+fresh copy of the PNG at path, "existing" with path itself, "refuse" with response 2; delay_ms
+holds the answer back. Access: every dialog is answered yes.
 """
 import json
+import os
+import shutil
 import sys
+import tempfile
 
 import dbus
 import dbus.service
@@ -80,11 +86,46 @@ class Shortcuts(dbus.service.Object):
     def Deactivated(self, session_handle, shortcut_id, timestamp, options):
         pass
 
+    @dbus.service.method("org.freedesktop.impl.portal.Screenshot", in_signature="ossa{sv}",
+                         out_signature="ua{sv}", async_callbacks=("reply", "error"))
+    def Screenshot(self, handle, app_id, parent_window, options, reply, error):
+        mode, path, delay = self.screenshot_mode
+
+        def answer():
+            reply(*screenshot_answer(mode, path))
+            return False
+
+        if delay > 0:
+            GLib.timeout_add(delay, answer)
+        else:
+            answer()
+
+    @dbus.service.method("org.freedesktop.impl.portal.Access", in_signature="osssssa{sv}",
+                         out_signature="ua{sv}")
+    def AccessDialog(self, handle, app_id, parent_window, title, subtitle, body, options):
+        return 0, {}
+
+
+def screenshot_answer(mode, path):
+    if mode == "refuse":
+        return 2, {}
+    if mode == "copy":
+        handle, fresh = tempfile.mkstemp(prefix="screenshot-", suffix=".png")
+        os.close(handle)
+        shutil.copyfile(path, fresh)
+        path = fresh
+    return 0, {"uri": "file://" + path}
+
 
 class Control(dbus.service.Object):
     def __init__(self, bus, shortcuts):
         super().__init__(bus, "/org/glimra/test")
         self.shortcuts = shortcuts
+        shortcuts.screenshot_mode = ("refuse", "", 0)
+
+    @dbus.service.method("org.glimra.Test", in_signature="ssi", out_signature="")
+    def SetScreenshot(self, mode, path, delay_ms):
+        self.shortcuts.screenshot_mode = (str(mode), str(path), int(delay_ms))
 
     @dbus.service.method("org.glimra.Test", in_signature="s", out_signature="b")
     def Press(self, shortcut_id):
