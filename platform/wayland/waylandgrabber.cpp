@@ -1,5 +1,6 @@
 #include "platform/wayland/waylandgrabber.h"
 
+#include "platform/portal/portalscreenshot.h"
 #include "platform/wayland/screencopygrab.h"
 #include "platform/wayland/swayfocus.h"
 
@@ -14,6 +15,16 @@ namespace {
 const QString kNothingToCaptureWith = QStringLiteral("Needs screencopy or portal");
 const QString kCaptureFailed = QStringLiteral("Error: screen grab failed!");
 
+bool portalAskedFor()
+{
+    return qEnvironmentVariable("GLIMRA_SCREEN_GRAB") == QLatin1String("portal");
+}
+
+void explain(const QString &reason)
+{
+    std::fprintf(stderr, "glimra: cannot capture the screen: %s\n", qPrintable(reason));
+}
+
 } // namespace
 
 WaylandGrabber::WaylandGrabber(const QRect &rect)
@@ -23,28 +34,57 @@ WaylandGrabber::WaylandGrabber(const QRect &rect)
         return;
     const QScreen *screen = QGuiApplication::primaryScreen();
     const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
-    if (ScreencopyGrab::available()) {
+    if (!portalAskedFor() && ScreencopyGrab::available())
         m_screencopy = std::make_unique<ScreencopyGrab>(rect, scale);
-        SwayFocus::askAhead();
-        return;
-    }
-    m_failure = kNothingToCaptureWith;
-    std::fprintf(stderr, "glimra: cannot capture the screen: the compositor offers no screen "
-                         "copying (wlr-screencopy) and no Screenshot portal is running\n");
+    else
+        m_portal = std::make_unique<PortalScreenshot>(PortalScreenshot::defaultTimeoutMs());
+    SwayFocus::askAhead();
 }
 
 WaylandGrabber::~WaylandGrabber() = default;
 
 QImage WaylandGrabber::take()
 {
-    if (!m_screencopy)
-        return {};
+    if (m_screencopy)
+        return takeScreencopy();
+    if (m_portal)
+        return takePortal();
+    return {};
+}
+
+QImage WaylandGrabber::takeScreencopy()
+{
     QImage image = m_screencopy->take();
     if (image.isNull()) {
         m_failure = kCaptureFailed;
-        std::fprintf(stderr, "glimra: cannot capture the screen: %s\n",
-                     qPrintable(m_screencopy->failure()));
+        explain(m_screencopy->failure());
     }
     m_screencopy.reset();
+    return image;
+}
+
+// The portal pictures the whole desktop in device pixels; the rectangle is cut out of it.
+QImage WaylandGrabber::takePortal()
+{
+    const QImage desktop = m_portal->take();
+    const PortalScreenshot::Failure failure = m_portal->failure();
+    const QString detail = m_portal->detail();
+    m_portal.reset();
+    if (desktop.isNull()) {
+        m_failure =
+            failure == PortalScreenshot::Failure::NoPortal ? kNothingToCaptureWith : kCaptureFailed;
+        explain(failure == PortalScreenshot::Failure::NoPortal
+                    ? QStringLiteral("the compositor offers no screen copying (wlr-screencopy) "
+                                     "and no Screenshot portal is running")
+                    : detail);
+        return {};
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect virtualDesktop = screen ? screen->virtualGeometry() : m_rect;
+    const qreal scale = qreal(desktop.width()) / qMax(1, virtualDesktop.width());
+    const QRect pixels(((m_rect.topLeft() - virtualDesktop.topLeft()) * scale),
+                       m_rect.size() * scale);
+    QImage image = pixels == desktop.rect() ? desktop : desktop.copy(pixels);
+    image.setDevicePixelRatio(scale);
     return image;
 }

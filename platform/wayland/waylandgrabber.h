@@ -6,11 +6,13 @@
 
 #include <memory>
 
+class PortalScreenshot;
 class ScreencopyGrab;
 
-// The screen grab of a Wayland session: the compositor's screen copying where it offers it.
-// Asking for the copy also asks sway for the focused window, which the overlay wants next: the
-// compositor answers both while the caller builds its scene.
+// The screen grab of a Wayland session: the compositor's screen copying where it offers it, the
+// Screenshot portal otherwise (or where GLIMRA_SCREEN_GRAB=portal asks for it). Asking for the
+// copy also asks sway for the focused window, which the overlay wants next: the compositor
+// answers both while the caller builds its scene.
 class WaylandGrabber {
 public:
     explicit WaylandGrabber(const QRect &rect);
@@ -23,7 +25,11 @@ public:
     QString failure() const { return m_failure; }
 
 private:
+    QImage takeScreencopy();
+    QImage takePortal();
+
     QRect m_rect;
     std::unique_ptr<ScreencopyGrab> m_screencopy;
+    std::unique_ptr<PortalScreenshot> m_portal;
     QString m_failure;
 };

@@ -73,6 +73,21 @@ qint64 pidOfBusName(const QString &name)
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
+// The pointer's positions are fractions of the whole layout: the box around every active output.
+QRect layout()
+{
+    QRect box;
+    for (const QJsonValue &output : SwaySession::query(QStringLiteral("get_outputs")).array()) {
+        const QJsonObject rect = output.toObject().value(QLatin1String("rect")).toObject();
+        if (output.toObject().value(QLatin1String("active")).toBool())
+            box |= QRect(rect.value(QLatin1String("x")).toInt(),
+                         rect.value(QLatin1String("y")).toInt(),
+                         rect.value(QLatin1String("width")).toInt(),
+                         rect.value(QLatin1String("height")).toInt());
+    }
+    return box;
+}
+
 } // namespace
 
 Input::Input()
@@ -123,6 +138,11 @@ bool Input::key(const QString &keys)
 
 bool Input::drag(const QRect &selection)
 {
+    const QRect box = layout();
+    if (box.isEmpty() || box.topLeft() != QPoint(0, 0) ||
+        !pointer("extent " + QByteArray::number(box.width()) + ' ' +
+                 QByteArray::number(box.height())))
+        return false;
     const auto move = [](const QPoint &point) {
         return "move " + QByteArray::number(point.x()) + ' ' + QByteArray::number(point.y());
     };
@@ -136,7 +156,10 @@ bool Input::drag(const QRect &selection)
 
 bool Input::click(const QPoint &position)
 {
-    return pointer("move " + QByteArray::number(position.x()) + ' ' +
+    const QRect box = layout();
+    return pointer("extent " + QByteArray::number(box.width()) + ' ' +
+                   QByteArray::number(box.height())) &&
+           pointer("move " + QByteArray::number(position.x()) + ' ' +
                    QByteArray::number(position.y())) &&
            pointer("down") && pointer("up");
 }
