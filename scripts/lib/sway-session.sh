@@ -47,9 +47,10 @@ EOF
 
 # Ends the session and everything it started, and removes its runtime folder.
 stop_sway_session() {
+    # Safe under set -e, from an EXIT trap, and when the session has ended by itself.
     if [ -n "$SWAY_KEEPER_PID" ]; then
-        kill "$SWAY_KEEPER_PID" 2>/dev/null
-        wait "$SWAY_KEEPER_PID" 2>/dev/null
+        kill "$SWAY_KEEPER_PID" 2>/dev/null || true
+        wait "$SWAY_KEEPER_PID" 2>/dev/null || true
     fi
     [ -n "$SWAY_RUNTIME" ] && rm -rf "$SWAY_RUNTIME"
     SWAY_KEEPER_PID= SWAY_RUNTIME=
