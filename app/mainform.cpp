@@ -80,6 +80,10 @@ void MainForm::runCaptureCycle()
     UnregisterHotkey();
     Settings::instance()->reload();
     CaptureForm *form = overlay();
+    if (!form->grabFailure().isEmpty()) {
+        reportGrabFailure(form->grabFailure());
+        return;
+    }
     form->exec();
     const bool accepted = form->sendAccepted;
     const bool copied = form->copyAccepted;
@@ -104,6 +108,17 @@ CaptureForm *MainForm::overlay()
     else
         m_overlay = std::make_unique<CaptureForm>(nullptr);
     return m_overlay.get();
+}
+
+// Nothing to show: the popup says why, and the hotkey is armed for another try.
+void MainForm::reportGrabFailure(const QString &reason)
+{
+    m_overlay->clear();
+    m_overlayRelease.start();
+    globalNotifier->show();
+    globalNotifier->setMessage(reason);
+    globalNotifier->closeDelayed();
+    RegisterHotkey();
 }
 
 // Where the desktop keeps the keys to itself, a key bound to the command does the hotkey's work.

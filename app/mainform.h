@@ -41,6 +41,7 @@ public Q_SLOTS:
 
 private:
     CaptureForm *overlay();
+    void reportGrabFailure(const QString &reason);
     void tellNoHotkey();
 
     std::unique_ptr<CaptureForm> m_overlay;

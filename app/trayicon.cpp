@@ -3,6 +3,7 @@
 #include "app/icoiconengine.h"
 #include "app/mainform.h"
 #include "options/optionsform.h"
+#include "platform/desktopshell.h"
 
 #include <QAction>
 #include <QMenu>
@@ -41,7 +42,9 @@ TrayIcon::~TrayIcon()
 
 void TrayIcon::iconActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason != QSystemTrayIcon::DoubleClick)
+    const bool capture = reason == QSystemTrayIcon::DoubleClick ||
+                         (reason == QSystemTrayIcon::Trigger && DesktopShell::trayActivatesOnce());
+    if (!capture)
         return;
     // The cycle runs from the event loop rather than inside the tray's click handling, which
     // must not find its icon gone if the user chooses Exit during the capture.

@@ -11,6 +11,7 @@
 #include "capture/texttool.h"
 #include "core/settings.h"
 #include "core/trace.h"
+#include "platform/desktopshell.h"
 #include "platform/screengrabber.h"
 
 #include <QClipboard>
@@ -51,11 +52,14 @@ void CaptureForm::restart()
     resultPixmap = QPixmap();
     m_desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     setGeometry(m_desktop);
+    if (DesktopShell::overlayAsksFullScreen())
+        setWindowState(Qt::WindowFullScreen);
 
     // The display copies the desktop while the scene, the view and the menu are made.
     ScreenGrabber::Pending grab(m_desktop);
     createSceneAndView();
     showScreenshot(grab.take());
+    m_grabFailure = ScreenGrabber::lastFailure();
     createTools();
     resetMenu();
 

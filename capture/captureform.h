@@ -40,6 +40,8 @@ public:
 
     ToolBase *currentTool() const { return m_currentTool; }
     const QPixmap &screenshot() const { return m_screenshot; }
+    // Why the desktop could not be grabbed, for the popup; empty when it was.
+    QString grabFailure() const { return m_grabFailure; }
 
     bool sendAccepted = false;
     // True once Copy() put the image on the clipboard; nothing is sent then.
@@ -76,6 +78,7 @@ private:
     QPixmap composeSelection(const QRect &selection);
 
     QPixmap m_screenshot;
+    QString m_grabFailure;
     QRect m_desktop;
     bool m_firstFramePending = false;
     bool m_showMenuWhenShown = false;

@@ -1,6 +1,7 @@
 #include "delivery/notifier.h"
 
 #include "delivery/notifierplacement.h"
+#include "platform/desktopshell.h"
 #include "platform/workarea.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ Notifier::Notifier(QWidget *parent)
     const QPoint position =
         notifierPosition(WorkArea::primaryWorkArea(), WorkArea::primaryScreen());
     setGeometry(position.x(), position.y(), 200, 50);
+    DesktopShell::placePopup(this, position);
     setStyleSheet(QStringLiteral("background-color: white;"));
 
     titleLabel = new QLabel(QStringLiteral("Glimra"), this);

@@ -17,14 +17,14 @@ std::function<void()> &unavailableHandler()
 
 bool unavailableReported = false;
 
-// On Wayland the desktop owns the keys: a global hotkey exists only through the portal.
-// GLIMRA_HOTKEY=portal takes the portal in any session; otherwise the session's family serves.
-bool throughPortal()
+// The session's family holds the hotkeys; GLIMRA_HOTKEY=portal takes the GlobalShortcuts portal
+// in any session (an X11 desktop that publishes it, or a test).
+HotkeyBackend &backend()
 {
-    static const bool portal =
-        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
-        qEnvironmentVariable("GLIMRA_HOTKEY") == QLatin1String("portal");
-    return portal;
+    static const bool portal = qEnvironmentVariable("GLIMRA_HOTKEY") == QLatin1String("portal");
+    if (portal)
+        return PortalHotkeyService::instance();
+    return PlatformFamily::current().hotkeys();
 }
 
 } // namespace
@@ -68,14 +68,7 @@ void SetNoHotKeyHandler(std::function<void()> handler)
 
 bool RegisterHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey)
 {
-    if (throughPortal())
-        return PortalHotkeyService::instance().registerHotKey(window, id, modifiers, virtualKey);
-    return PlatformFamily::current().registerHotKey(window, id, modifiers, virtualKey);
+    return backend().registerHotKey(window, id, modifiers, virtualKey);
 }
 
-bool UnregisterHotKey(WId window, int id)
-{
-    if (throughPortal())
-        return PortalHotkeyService::instance().unregisterHotKey(window, id);
-    return PlatformFamily::current().unregisterHotKey(window, id);
-}
+bool UnregisterHotKey(WId window, int id) { return backend().unregisterHotKey(window, id); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 // A screen grab asked of the display and not yet taken: what a family hands ScreenGrabber::Pending.
 // Destroyed untaken, it lets the pixels go.
@@ -9,4 +10,7 @@ public:
     virtual ~PendingGrab() = default;
     // Waits for the pixels; see ScreenGrabber::Pending::take().
     virtual QImage take() = 0;
+    // After a take() that gave no image: why, in a few words for the popup; empty when the
+    // desktop gave no reason.
+    virtual QString failure() const { return {}; }
 };

@@ -1,5 +1,6 @@
 #include "platform/platformfamily.h"
 
+#include "platform/wayland/waylandfamily.h"
 #include "platform/x11/x11family.h"
 
 #include <QGuiApplication>
@@ -11,10 +12,19 @@ struct FamilyChoice {
     PlatformFamily &(*family)();
 };
 
-// Qt's platform plugin names and the family that serves each; a new family adds its line here.
+// Qt's platform plugin names and the family that serves each; a new family adds its line here. A
+// name also covers its variants ("wayland-egl", "wayland-brcm", ...).
 const FamilyChoice kFamilies[] = {
     {"xcb", &X11Family::instance},
+    {"wayland", &WaylandFamily::instance},
 };
+
+bool names(const QString &platformName, const char *family)
+{
+    const QLatin1String name(family);
+    return platformName == name ||
+           (platformName.startsWith(name) && platformName.mid(name.size()).startsWith(u'-'));
+}
 
 } // namespace
 
@@ -22,7 +32,7 @@ PlatformFamily &PlatformFamily::current()
 {
     const QString name = QGuiApplication::platformName();
     for (const FamilyChoice &choice : kFamilies) {
-        if (name == QLatin1String(choice.platformName))
+        if (names(name, choice.platformName))
             return choice.family();
     }
     // Any other plugin (offscreen, minimal, or no GUI application yet) gets the X11 family: without

@@ -8,11 +8,14 @@
 #include <memory>
 #include <optional>
 
+class HotkeyBackend;
 class PendingGrab;
+class QPoint;
+class QWidget;
 
-// The services that depend on the kind of desktop session: one family of backends per kind (x11/
-// today), each in a folder of its own. The free functions of the interface headers forward to the
-// family of this session; what every Linux session shares (lock file, quit signals, private
+// The services that depend on the kind of desktop session: one family of backends per kind (x11/,
+// wayland/), each in a folder of its own. The free functions of the interface headers forward to
+// the family of this session; what every Linux session shares (lock file, quit signals, private
 // folders, XDG autostart) lives in posix/ and belongs to no family.
 class PlatformFamily {
 public:
@@ -22,9 +25,7 @@ public:
     virtual ~PlatformFamily() = default;
 
     // hotkeyservice.h
-    virtual bool registerHotKey(WId window, int id, unsigned int modifiers,
-                                unsigned int virtualKey) = 0;
-    virtual bool unregisterHotKey(WId window, int id) = 0;
+    virtual HotkeyBackend &hotkeys() = 0;
 
     // foregroundwindow.h
     virtual std::optional<QRect> foregroundWindowRect() = 0;
@@ -42,4 +43,9 @@ public:
                                                      ScreenGrabber::Method method) = 0;
     virtual ScreenGrabber::Method lastGrabMethod() = 0;
     virtual void releaseGrabMemory() = 0;
+
+    // desktopshell.h
+    virtual bool overlayAsksFullScreen() = 0;
+    virtual bool trayActivatesOnce() = 0;
+    virtual void placePopup(QWidget *popup, const QPoint &position) = 0;
 };

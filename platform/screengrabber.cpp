@@ -5,6 +5,12 @@
 
 namespace ScreenGrabber {
 
+namespace {
+
+QString g_lastFailure;
+
+} // namespace
+
 Pending::Pending(const QRect &rect, Method method)
     : m_grab(PlatformFamily::current().requestGrab(rect, method))
 {
@@ -12,9 +18,16 @@ Pending::Pending(const QRect &rect, Method method)
 
 Pending::~Pending() = default;
 
-QImage Pending::take() { return m_grab->take(); }
+QImage Pending::take()
+{
+    QImage image = m_grab->take();
+    g_lastFailure = image.isNull() ? m_grab->failure() : QString();
+    return image;
+}
 
 QImage grab(const QRect &rect, Method method) { return Pending(rect, method).take(); }
+
+QString lastFailure() { return g_lastFailure; }
 
 Method lastMethod() { return PlatformFamily::current().lastGrabMethod(); }
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <memory>
 
@@ -42,6 +43,10 @@ private:
 
 // The method that produced the last image grab() returned.
 Method lastMethod();
+
+// Why the last grab gave no image, in a few words for the popup; empty when it gave one, or when
+// the desktop gave no reason.
+QString lastFailure();
 
 // Gives back the memory kept to make the next grab fast. It happens by itself a minute after the
 // last grabbed image is gone; images still alive keep theirs.

@@ -13,15 +13,7 @@ PlatformFamily &X11Family::instance()
     return family;
 }
 
-bool X11Family::registerHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey)
-{
-    return X11HotkeyService::instance().registerHotKey(window, id, modifiers, virtualKey);
-}
-
-bool X11Family::unregisterHotKey(WId window, int id)
-{
-    return X11HotkeyService::instance().unregisterHotKey(window, id);
-}
+HotkeyBackend &X11Family::hotkeys() { return X11HotkeyService::instance(); }
 
 std::optional<QRect> X11Family::foregroundWindowRect() { return X11ForegroundWindow::rect(); }
 

@@ -8,9 +8,7 @@ class X11Family : public PlatformFamily {
 public:
     static PlatformFamily &instance();
 
-    bool registerHotKey(WId window, int id, unsigned int modifiers,
-                        unsigned int virtualKey) override;
-    bool unregisterHotKey(WId window, int id) override;
+    HotkeyBackend &hotkeys() override;
     std::optional<QRect> foregroundWindowRect() override;
     QRect primaryWorkArea() override;
     quint32 nativeKeyForVirtualKey(int virtualKey) override;
@@ -20,4 +18,8 @@ public:
                                              ScreenGrabber::Method method) override;
     ScreenGrabber::Method lastGrabMethod() override;
     void releaseGrabMemory() override;
+    bool overlayAsksFullScreen() override { return false; }
+    bool trayActivatesOnce() override { return false; }
+    // The popup's own geometry already places it, and X11 windows that ask for no focus get none.
+    void placePopup(QWidget *, const QPoint &) override {}
 };

@@ -1,5 +1,6 @@
 #include "platform/x11/x11screengrabber.h"
 
+#include "platform/opaquepixels.h"
 #include "platform/pendinggrab.h"
 #include "platform/x11/x11connection.h"
 #include "platform/x11/x11shmsegment.h"
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace X11ScreenGrabber {
@@ -27,38 +27,6 @@ using ScreenGrabber::Method;
 namespace {
 
 Method g_lastMethod = Method::Fastest;
-
-// The server fills the pad byte of 32-bit pixels at depth 24 as it likes (often 0), while
-// Format_RGB32 promises 0xff there; conversions, colour tables and encoders may read it. Two pixels
-// per step keeps this at memory speed.
-void makeOpaque(unsigned char *data, std::size_t pixels)
-{
-    constexpr std::uint64_t kAlpha = 0xff000000ff000000ull;
-    std::size_t i = 0;
-    for (; i + 2 <= pixels; i += 2) {
-        std::uint64_t pair;
-        std::memcpy(&pair, data + i * 4, 8);
-        pair |= kAlpha;
-        std::memcpy(data + i * 4, &pair, 8);
-    }
-    if (i < pixels)
-        data[i * 4 + 3] = 0xff;
-}
-
-// Large images are made opaque by two threads: the pass is bound by one core's memory traffic,
-// and the display server has finished its part by then.
-void makeOpaqueAll(unsigned char *data, std::size_t pixels)
-{
-    constexpr std::size_t kWorthASecondThread = std::size_t(1) << 20;
-    if (pixels < kWorthASecondThread) {
-        makeOpaque(data, pixels);
-        return;
-    }
-    const std::size_t half = pixels / 2;
-    std::thread helper(makeOpaque, data, half);
-    makeOpaque(data + half * 4, pixels - half);
-    helper.join();
-}
 
 // True when the root's pixels arrive as Format_RGB32 lays them out: depth 24 in 32 bits, blue in
 // the lowest byte, the server's byte order the same as ours.
@@ -135,7 +103,7 @@ QImage receiveShared(xcb_connection_t *conn, const SharedRequest &request, bool 
         X11ShmSegment::release(segment);
         return {};
     }
-    makeOpaqueAll(segment->data(), std::size_t(rect.width()) * rect.height());
+    makeOpaque(segment->data(), std::size_t(rect.width()) * rect.height());
     return QImage(segment->data(), rect.width(), rect.height(), rect.width() * 4,
                   QImage::Format_RGB32, &X11ShmSegment::release, segment);
 }
@@ -157,7 +125,7 @@ QImage grabPlain(xcb_connection_t *conn, const QRect &rect, bool *outside)
     }
     // The image lives in the reply itself; it is freed with the image.
     unsigned char *data = xcb_get_image_data(reply);
-    makeOpaqueAll(data, pixels);
+    makeOpaque(data, pixels);
     return QImage(data, rect.width(), rect.height(), rect.width() * 4, QImage::Format_RGB32,
                   &freeReply, reply);
 }

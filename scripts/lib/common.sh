@@ -5,29 +5,45 @@ GLIMRA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
                 libx11-dev libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-image0-dev
-                libxkbcommon-dev)
-RUN_PACKAGES=(qt6-qpa-plugins xvfb trayer x11-utils x11-xkb-utils xauth fonts-dejavu-core)
+                libxkbcommon-dev libwayland-dev libwayland-bin)
+RUN_PACKAGES=(qt6-qpa-plugins xvfb trayer x11-utils x11-xkb-utils xauth fonts-dejavu-core
+              qt6-wayland)
 TEST_PACKAGES=(xdotool xclip php-cli libglib2.0-bin x11-xserver-utils openbox clang-format git
-               dbus-daemon xdg-desktop-portal python3-dbus python3-gi)
+               dbus-daemon xdg-desktop-portal python3-dbus python3-gi
+               sway grim wl-clipboard wtype dbus python3)
 BENCH_PACKAGES=(libxcb-xtest0-dev)
+# Installed without their recommendations (sway's would bring Xwayland, a wallpaper tool, ...).
+LEAN_PACKAGES=(libwayland-dev libwayland-bin qt6-wayland sway grim wl-clipboard wtype dbus)
 
 say() { printf '%s\n' "$*" >&2; }
 
 # Installs the Debian packages of the arguments that are not installed yet.
 ensure_packages() {
-    local missing=() package
+    local missing=() lean=() package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' &&
+            continue
+        if [[ " ${LEAN_PACKAGES[*]} " == *" $package "* ]]; then
+            lean+=("$package")
+        else
             missing+=("$package")
+        fi
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    say "Installing ${missing[*]} ..."
+    [ $((${#missing[@]} + ${#lean[@]})) -eq 0 ] && return 0
+    say "Installing ${missing[*]} ${lean[*]} ..."
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     # Waits for another package manager run instead of failing at once.
     local wait=(-o DPkg::Lock::Timeout=600)
-    "${sudo[@]}" apt-get "${wait[@]}" update -qq >/dev/null &&
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq "${missing[@]}" >/dev/null
+    "${sudo[@]}" apt-get "${wait[@]}" update -qq >/dev/null || return 1
+    if [ ${#missing[@]} -gt 0 ]; then
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq \
+            "${missing[@]}" >/dev/null || return 1
+    fi
+    if [ ${#lean[@]} -gt 0 ]; then
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq \
+            --no-install-recommends "${lean[@]}" >/dev/null || return 1
+    fi
 }
 
 # configure_and_build BUILD_DIR [cmake options...]

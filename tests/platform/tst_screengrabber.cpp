@@ -1,4 +1,5 @@
 #include "platform/screengrabber.h"
+#include "support/testsupport.h"
 
 #include <QtTest>
 
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 using Method = ScreenGrabber::Method;
+using TestSupport::samePixels;
 
 namespace {
 
@@ -67,22 +69,6 @@ bool opaque(const QImage &image)
             if (qAlpha(line[x]) != 0xff)
                 return false;
     }
-    return true;
-}
-
-bool samePixels(const QImage &actual, const QImage &expected)
-{
-    if (actual.size() != expected.size() || actual.format() != QImage::Format_RGB32) {
-        qWarning() << "got" << actual.size() << actual.format() << "expected" << expected.size();
-        return false;
-    }
-    for (int y = 0; y < expected.height(); ++y)
-        for (int x = 0; x < expected.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y)) {
-                qWarning("first difference at (%d, %d): %08x, expected %08x", x, y,
-                         actual.pixel(x, y), expected.pixel(x, y));
-                return false;
-            }
     return true;
 }
 

@@ -245,6 +245,22 @@ QString waitForWindow(const QString &namePattern, int timeoutMs)
     return {};
 }
 
+bool samePixels(const QImage &actual, const QImage &expected)
+{
+    if (actual.size() != expected.size() || actual.format() != QImage::Format_RGB32) {
+        qWarning() << "got" << actual.size() << actual.format() << "expected" << expected.size();
+        return false;
+    }
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y)) {
+                qWarning("first difference at (%d, %d): %08x, expected %08x", x, y,
+                         actual.pixel(x, y), expected.pixel(x, y));
+                return false;
+            }
+    return true;
+}
+
 QRgb patternColor(int x, int y)
 {
     return qRgb((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, (x * 91 + y * 29 + 17) % 256);

@@ -89,6 +89,10 @@ QByteArray runWithEvents(const QString &program, const QStringList &arguments,
 // returns its id as xdotool prints it, or an empty text.
 QString waitForWindow(const QString &namePattern, int timeoutMs = 10000);
 
+// True when both images are Format_RGB32 of the same size with the same pixels; otherwise warns
+// with the sizes or the first difference.
+bool samePixels(const QImage &actual, const QImage &expected);
+
 // The colour that a pattern window shows at screen pixel (x, y): no two neighbours alike.
 QRgb patternColor(int x, int y);
 

@@ -1,0 +1,16 @@
+#include "platform/desktopshell.h"
+
+#include "platform/platformfamily.h"
+
+namespace DesktopShell {
+
+bool overlayAsksFullScreen() { return PlatformFamily::current().overlayAsksFullScreen(); }
+
+bool trayActivatesOnce() { return PlatformFamily::current().trayActivatesOnce(); }
+
+void placePopup(QWidget *popup, const QPoint &position)
+{
+    PlatformFamily::current().placePopup(popup, position);
+}
+
+} // namespace DesktopShell

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPoint>
+
+class QWidget;
+
+// How the desktop treats this program's windows and tray icon where kinds of session differ.
+namespace DesktopShell {
+
+// True when the overlay must ask to be full screen rather than place itself over the desktop: a
+// Wayland client cannot position its windows.
+bool overlayAsksFullScreen();
+
+// True when one activation of the tray icon is all the desktop's tray gives (StatusNotifierItem
+// hosts send no double click), so that it must start a capture.
+bool trayActivatesOnce();
+
+// Keeps a popup that must not take the keyboard at position, in desktop coordinates. On X11 its
+// geometry already says so. A Wayland client cannot place its windows: the popup keeps its size,
+// which makes tiling compositors float it, and sway is asked to put it there without focusing it.
+void placePopup(QWidget *popup, const QPoint &position);
+
+} // namespace DesktopShell

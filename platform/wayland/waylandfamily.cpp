@@ -1,0 +1,63 @@
+#include "platform/wayland/waylandfamily.h"
+
+#include "platform/portal/portalhotkeyservice.h"
+#include "platform/wayland/swayfocus.h"
+#include "platform/wayland/swaywindows.h"
+#include "platform/wayland/waylandgrabber.h"
+#include "platform/x11/x11virtualkeys.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+PlatformFamily &WaylandFamily::instance()
+{
+    static WaylandFamily family;
+    return family;
+}
+
+HotkeyBackend &WaylandFamily::hotkeys() { return PortalHotkeyService::instance(); }
+
+std::optional<QRect> WaylandFamily::foregroundWindowRect() { return SwayFocus::rect(); }
+
+// The compositor tells Qt what its panels leave free.
+QRect WaylandFamily::primaryWorkArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Wayland keyboards speak XKB keysyms, the symbols of X11: the same table translates them.
+quint32 WaylandFamily::nativeKeyForVirtualKey(int virtualKey)
+{
+    return X11VirtualKeys::nativeKeyForVirtualKey(virtualKey);
+}
+
+int WaylandFamily::virtualKeyForNativeKey(quint32 nativeKey)
+{
+    return X11VirtualKeys::virtualKeyForNativeKey(nativeKey);
+}
+
+int WaylandFamily::virtualKeyForKeyEvent(quint32 nativeScanCode, quint32 nativeVirtualKey)
+{
+    return X11VirtualKeys::virtualKeyForKeyEvent(nativeScanCode, nativeVirtualKey);
+}
+
+// The compositor or the portal copies the screen; there is no method to choose.
+std::unique_ptr<PendingGrab> WaylandFamily::requestGrab(const QRect &rect, ScreenGrabber::Method)
+{
+    return std::make_unique<WaylandGrabber>(rect);
+}
+
+ScreenGrabber::Method WaylandFamily::lastGrabMethod() { return ScreenGrabber::Method::Fastest; }
+
+// Each grab's buffers go with its image; nothing is kept between captures.
+void WaylandFamily::releaseGrabMemory() {}
+
+// The popup keeps its size, which makes tiling compositors float it, and sway is asked to put it
+// at position without focusing it.
+void WaylandFamily::placePopup(QWidget *popup, const QPoint &position)
+{
+    popup->setFixedSize(popup->size());
+    SwayWindows::placeUnfocused(popup->windowTitle(), position);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/platformfamily.h"
+
+// The backends of a Wayland session (Qt's wayland plugin). The compositor's screen copying grabs
+// the desktop where it is offered (sway and the other wlroots desktops), the Screenshot portal
+// elsewhere (GNOME, KDE); sway's IPC names the focused window; the GlobalShortcuts portal holds
+// the hotkey where the desktop publishes one. A client cannot place its windows here, so the
+// overlay asks to be full screen and sway is asked to place the popup.
+class WaylandFamily : public PlatformFamily {
+public:
+    static PlatformFamily &instance();
+
+    HotkeyBackend &hotkeys() override;
+    std::optional<QRect> foregroundWindowRect() override;
+    QRect primaryWorkArea() override;
+    quint32 nativeKeyForVirtualKey(int virtualKey) override;
+    int virtualKeyForNativeKey(quint32 nativeKey) override;
+    int virtualKeyForKeyEvent(quint32 nativeScanCode, quint32 nativeVirtualKey) override;
+    std::unique_ptr<PendingGrab> requestGrab(const QRect &rect,
+                                             ScreenGrabber::Method method) override;
+    ScreenGrabber::Method lastGrabMethod() override;
+    void releaseGrabMemory() override;
+    bool overlayAsksFullScreen() override { return true; }
+    // StatusNotifierItem hosts send no double click.
+    bool trayActivatesOnce() override { return true; }
+    void placePopup(QWidget *popup, const QPoint &position) override;
+};

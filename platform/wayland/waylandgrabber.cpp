@@ -1,0 +1,90 @@
+#include "platform/wayland/waylandgrabber.h"
+
+#include "platform/portal/portalscreenshot.h"
+#include "platform/wayland/screencopygrab.h"
+#include "platform/wayland/swayfocus.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdio>
+
+namespace {
+
+// Short enough for the popup; the reason in full goes to standard error.
+const QString kNothingToCaptureWith = QStringLiteral("Needs screencopy or portal");
+const QString kCaptureFailed = QStringLiteral("Error: screen grab failed!");
+
+bool portalAskedFor()
+{
+    return qEnvironmentVariable("GLIMRA_SCREEN_GRAB") == QLatin1String("portal");
+}
+
+void explain(const QString &reason)
+{
+    std::fprintf(stderr, "glimra: cannot capture the screen: %s\n", qPrintable(reason));
+}
+
+} // namespace
+
+WaylandGrabber::WaylandGrabber(const QRect &rect)
+    : m_rect(rect)
+{
+    if (rect.isEmpty())
+        return;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
+    if (!portalAskedFor() && ScreencopyGrab::available())
+        m_screencopy = std::make_unique<ScreencopyGrab>(rect, scale);
+    else
+        m_portal = std::make_unique<PortalScreenshot>(PortalScreenshot::defaultTimeoutMs());
+    SwayFocus::askAhead();
+}
+
+WaylandGrabber::~WaylandGrabber() = default;
+
+QImage WaylandGrabber::take()
+{
+    if (m_screencopy)
+        return takeScreencopy();
+    if (m_portal)
+        return takePortal();
+    return {};
+}
+
+QImage WaylandGrabber::takeScreencopy()
+{
+    QImage image = m_screencopy->take();
+    if (image.isNull()) {
+        m_failure = kCaptureFailed;
+        explain(m_screencopy->failure());
+    }
+    m_screencopy.reset();
+    return image;
+}
+
+// The portal pictures the whole desktop in device pixels; the rectangle is cut out of it.
+QImage WaylandGrabber::takePortal()
+{
+    const QImage desktop = m_portal->take();
+    const PortalScreenshot::Failure failure = m_portal->failure();
+    const QString detail = m_portal->detail();
+    m_portal.reset();
+    if (desktop.isNull()) {
+        m_failure =
+            failure == PortalScreenshot::Failure::NoPortal ? kNothingToCaptureWith : kCaptureFailed;
+        explain(failure == PortalScreenshot::Failure::NoPortal
+                    ? QStringLiteral("the compositor offers no screen copying (wlr-screencopy) "
+                                     "and no Screenshot portal is running")
+                    : detail);
+        return {};
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect virtualDesktop = screen ? screen->virtualGeometry() : m_rect;
+    const qreal scale = qreal(desktop.width()) / qMax(1, virtualDesktop.width());
+    const QRect pixels(((m_rect.topLeft() - virtualDesktop.topLeft()) * scale),
+                       m_rect.size() * scale);
+    QImage image = pixels == desktop.rect() ? desktop : desktop.copy(pixels);
+    image.setDevicePixelRatio(scale);
+    return image;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/pendinggrab.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class PortalScreenshot;
+class ScreencopyGrab;
+
+// The screen grab of a Wayland session: the compositor's screen copying where it offers it, the
+// Screenshot portal otherwise (or where GLIMRA_SCREEN_GRAB=portal asks for it). Asking for the
+// copy also asks sway for the focused window, which the overlay wants next: the compositor
+// answers both while the caller builds its scene.
+class WaylandGrabber : public PendingGrab {
+public:
+    explicit WaylandGrabber(const QRect &rect);
+    ~WaylandGrabber() override;
+    WaylandGrabber(const WaylandGrabber &) = delete;
+    WaylandGrabber &operator=(const WaylandGrabber &) = delete;
+
+    // What ScreenGrabber::Pending::take() gives; null with failure() set when no copy came.
+    QImage take() override;
+    QString failure() const override { return m_failure; }
+
+private:
+    QImage takeScreencopy();
+    QImage takePortal();
+
+    QRect m_rect;
+    std::unique_ptr<ScreencopyGrab> m_screencopy;
+    std::unique_ptr<PortalScreenshot> m_portal;
+    QString m_failure;
+};

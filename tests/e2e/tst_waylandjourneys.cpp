@@ -1,0 +1,267 @@
+#include "delivery/notifierplacement.h"
+#include "e2e/waylandjourney.h"
+#include "support/swaysession.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <memory>
+
+using WaylandJourney::Input;
+using WaylandJourney::pasted;
+using WaylandJourney::Program;
+
+namespace {
+
+const QRect kSelection(400, 300, 201, 101); // dragged from (400, 300) to (600, 400)
+const QString kHotkey = QStringLiteral("ctrl+shift+Print");
+const QString kBefore = QStringLiteral("clipboard before the capture");
+
+// A window of noise under the captures, so that any misplaced pixel shows. Its 8 colours keep
+// the captures (title bars included) PNG files, which hold the pixels exactly.
+// On a scaled output it is made of device pixels, so that no scaling blends its colours.
+std::unique_ptr<QLabel> showBackdrop(int scale = 1)
+{
+    QRandomGenerator random(11);
+    QList<quint32> palette;
+    for (int i = 0; i < 8; ++i)
+        palette << (random.generate() | 0xff000000u);
+    QImage noise(1920 * scale, 1080 * scale, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = palette[int(random.bounded(8))];
+    }
+    auto label = std::make_unique<QLabel>();
+    // No title text: its smoothed letters would add colours enough to make a capture a JPEG.
+    label->setWindowTitle(QStringLiteral(" "));
+    noise.setDevicePixelRatio(scale);
+    label->setPixmap(QPixmap::fromImage(noise));
+    label->show();
+    if (!QTest::qWaitForWindowExposed(label.get()))
+        qWarning("the backdrop is not on screen");
+    QTest::qWait(300);
+    return label;
+}
+
+void writeSettings(const QByteArray &lines)
+{
+    const QString path = QDir::homePath() + QStringLiteral("/Application Data/Glimra/glimra.ini");
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\nCheckUpdates=false\nShowMenuByDefault=false\n" + lines);
+}
+
+QImage saved(const QString &path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
+
+// The image the program saved as path, once the file is complete.
+QImage waitForSaved(const QString &path)
+{
+    QDeadlineTimer deadline(10000);
+    QImage image;
+    while (!deadline.hasExpired() && (image = saved(path)).isNull())
+        QTest::qWait(50);
+    if (image.isNull())
+        qWarning() << "no image saved as" << path << "but"
+                   << QDir(QFileInfo(path).path()).entryList(QDir::Files);
+    return image;
+}
+
+} // namespace
+
+class TestWaylandJourneys : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QLabel> m_backdrop;
+    std::unique_ptr<Input> m_input;
+    std::unique_ptr<TestSupport::ScopedHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_shots;
+
+    QByteArray saveToFile() const
+    {
+        return "DefaultUploader=Save to file\nSaveToFilePath=" + m_shots->path().toUtf8() + "\n";
+    }
+
+    QString shot(const QString &name) const { return m_shots->filePath(name); }
+
+    // The desktop's key binding runs the command that asks the running copy to capture, as the
+    // README tells sway users to bind it.
+    static bool bindHotkey(const Program &program)
+    {
+        return SwaySession::swaymsg(
+            {QStringLiteral("bindsym"), QStringLiteral("Ctrl+Shift+Print"), QStringLiteral("exec"),
+             QStringLiteral("env"), QStringLiteral("XDG_RUNTIME_DIR=") + program.runtimeDirectory(),
+             TestSupport::glimraBinary(), QStringLiteral("--capture")});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_backdrop = showBackdrop();
+        m_input = std::make_unique<Input>();
+        QVERIFY(m_input->isReady());
+    }
+
+    void cleanupTestCase()
+    {
+        m_input.reset();
+        m_backdrop.reset();
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<TestSupport::ScopedHome>();
+        m_shots = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup() { m_home.reset(); }
+
+    // Hotkey, drag, Return: the file holds exactly what the compositor shows there.
+    void hotkeyDragReturnSavesWhatTheScreenShows()
+    {
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        QVERIFY(bindHotkey(glimra));
+        const QImage expected = SwaySession::grim(kSelection);
+
+        QVERIFY(m_input->key(kHotkey));
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->drag(kSelection));
+        QVERIFY(m_input->key(QStringLiteral("Return")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
+
+        // The hotkey works again after the capture.
+        QVERIFY(m_input->key(kHotkey));
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(glimra.waitForOverlay(false));
+    }
+
+    // The link stays on both selections after the overlay and the popup have gone: the program
+    // owns them, and sway accepts them because the overlay had the user's key press.
+    void uploadLeavesTheLinkInBothSelections()
+    {
+        TestSupport::PhpServer server;
+        QVERIFY(server.isRunning());
+        writeSettings("DefaultUploader=Upload to Velmar\n");
+        Program glimra({{QStringLiteral("GLIMRA_SERVICE_URL"), server.baseUrl()}});
+        QVERIFY(glimra.isReady());
+        int exitCode = -1;
+        TestSupport::run(QStringLiteral("wl-copy"), {kBefore}, &exitCode);
+        QCOMPARE(exitCode, 0);
+        const QImage expected = SwaySession::grim(kSelection);
+
+        QVERIFY(glimra.activateTray());
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->drag(kSelection));
+        QVERIFY(m_input->key(QStringLiteral("Return")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QTRY_COMPARE(server.requests().size(), 1);
+        const QJsonObject request = server.requests().value(0);
+        QVERIFY(TestSupport::samePixels(
+            saved(server.storedFile(request.value(QLatin1String("stored")).toString())), expected));
+        const QString link = request.value(QLatin1String("link")).toString();
+        QVERIFY(link.startsWith(server.baseUrl()));
+        QTRY_COMPARE(pasted(QStringLiteral("clipboard")), link);
+        // The popup floats in the corner that the screen's available geometry gives, and leaves
+        // the focus where it was.
+        const QJsonObject popup = glimra.popupWindow();
+        QCOMPARE(popup.value(QLatin1String("type")).toString(), QStringLiteral("floating_con"));
+        QVERIFY(!popup.value(QLatin1String("focused")).toBool());
+        const QJsonObject rect = popup.value(QLatin1String("rect")).toObject();
+        QCOMPARE(
+            QPoint(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt()),
+            notifierPosition(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)));
+        QVERIFY(glimra.waitForPopupGone());
+        QCOMPARE(pasted(QStringLiteral("clipboard")), link);
+        QCOMPARE(pasted(QStringLiteral("primary")), link);
+    }
+
+    // The window that had the focus is the selection when the overlay opens: Return alone sends it.
+    void focusedWindowIsPreselected()
+    {
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        const QRect focused = SwaySession::focusedWindow();
+        QVERIFY(!focused.isEmpty());
+        const QImage expected = SwaySession::grim(focused);
+
+        QVERIFY(glimra.activateTray());
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->key(QStringLiteral("Return")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
+    }
+
+    void escapeCancels()
+    {
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        QVERIFY(glimra.activateTray());
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->drag(kSelection));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QTest::qWait(500);
+        QVERIFY(QDir(m_shots->path()).isEmpty());
+    }
+
+    // Without a session bus there is neither tray nor portal: the program runs on, says once that
+    // it has no hotkey, and the bound command still captures.
+    void withoutTrayTheCommandStillCaptures()
+    {
+        writeSettings(saveToFile());
+        Program glimra({{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                         QStringLiteral("unix:path=/nonexistent/bus")}},
+                       Program::Tray::None);
+        QVERIFY(glimra.isReady());
+        QVERIFY(bindHotkey(glimra));
+        QVERIFY(m_input->key(kHotkey));
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QVERIFY(glimra.popupWindow().isEmpty());
+    }
+
+    // On a 3840 x 2160 output at scale 2 the selection keeps every device pixel.
+    void scaledOutputSavesDevicePixels()
+    {
+        QVERIFY(SwaySession::setOutput(QStringLiteral("3840x2160"), 2));
+        writeSettings(saveToFile());
+        m_backdrop = showBackdrop(2);
+        {
+            Program glimra;
+            QVERIFY(glimra.isReady());
+            QTest::qWait(300);
+            const QImage expected = SwaySession::grim(kSelection);
+            QCOMPARE(expected.size(), kSelection.size() * 2);
+
+            QVERIFY(glimra.activateTray());
+            QVERIFY(glimra.waitForOverlay(true));
+            QVERIFY(m_input->drag(kSelection));
+            QVERIFY(m_input->key(QStringLiteral("Return")));
+            QVERIFY(glimra.waitForOverlay(false));
+            QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
+        }
+        QVERIFY(SwaySession::setOutput(QStringLiteral("1920x1080"), 1));
+        m_backdrop = showBackdrop();
+    }
+};
+
+GLIMRA_WAYLAND_TEST_MAIN(TestWaylandJourneys)
+
+#include "tst_waylandjourneys.moc"

@@ -1,0 +1,88 @@
+#include "platform/wayland/swayfocus.h"
+#include "support/swaysession.h"
+
+#include <QApplication>
+#include <QtTest>
+#include <QWidget>
+
+#include <optional>
+
+using Rect = std::optional<QRect>;
+
+class TestSwayFocus : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void focusedInTree_data()
+    {
+        QTest::addColumn<QByteArray>("tree");
+        QTest::addColumn<Rect>("expected");
+        const QByteArray window = R"({"type":"con","focused":true,"nodes":[],
+            "rect":{"x":10,"y":47,"width":300,"height":173},
+            "deco_rect":{"x":0,"y":0,"width":300,"height":27}})";
+        const auto inWorkspace = [](const QByteArray &nodes, const QByteArray &floating) {
+            return R"({"type":"root","focused":false,"nodes":[{"type":"output","nodes":[
+                {"type":"workspace","focused":false,"nodes":[)" +
+                   nodes + R"(],"floating_nodes":[)" + floating + "]}]}]}";
+        };
+        // The title bar is part of the window's frame.
+        QTest::newRow("tiled") << inWorkspace(window, "") << Rect(QRect(10, 20, 300, 200));
+        QTest::newRow("floating") << inWorkspace(
+                                         R"({"type":"con","focused":false,"nodes":[]})",
+                                         R"({"type":"floating_con","focused":true,"nodes":[],
+                               "rect":{"x":-5,"y":7,"width":64,"height":48}})")
+                                  << Rect(QRect(-5, 7, 64, 48));
+        QTest::newRow("workspace") << QByteArray(R"({"type":"root","nodes":[{"type":"workspace",
+            "focused":true,"rect":{"x":0,"y":0,"width":9,"height":9}}]})")
+                                   << Rect();
+        QTest::newRow("split container")
+            << inWorkspace(R"({"type":"con","focused":true,"rect":{"x":0,"y":0,"width":9,
+                "height":9},"nodes":[{"type":"con","focused":false,"nodes":[]}]})",
+                           "")
+            << Rect();
+        QTest::newRow("no focus") << inWorkspace(R"({"type":"con","nodes":[]})", "") << Rect();
+        QTest::newRow("not json") << QByteArray("{\"type\":") << Rect();
+        QTest::newRow("empty") << QByteArray() << Rect();
+    }
+
+    void focusedInTree()
+    {
+        QFETCH(QByteArray, tree);
+        QFETCH(Rect, expected);
+        QCOMPARE(SwayFocus::focusedInTree(tree), expected);
+    }
+
+    // Asked ahead or at once, the answer is the focused window's frame as sway's tree has it.
+    void focusedWindowOfTheSession()
+    {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("focus"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!SwaySession::focusedWindow().isEmpty());
+        const QRect expected = SwaySession::focusedWindow();
+
+        QCOMPARE(SwayFocus::rect(), Rect(expected));
+        SwayFocus::askAhead();
+        QCOMPARE(SwayFocus::rect(), Rect(expected));
+    }
+
+    void noWindowOrNoSway()
+    {
+        QVERIFY(SwaySession::swaymsg({QStringLiteral("workspace"), QStringLiteral("9")}));
+        QCOMPARE(SwayFocus::rect(), Rect());
+        QVERIFY(SwaySession::swaymsg({QStringLiteral("workspace"), QStringLiteral("1")}));
+
+        const QByteArray socket = qgetenv("SWAYSOCK");
+        qputenv("SWAYSOCK", "/nonexistent/sway-ipc.sock");
+        SwayFocus::askAhead();
+        QCOMPARE(SwayFocus::rect(), Rect());
+        qunsetenv("SWAYSOCK");
+        QCOMPARE(SwayFocus::rect(), Rect());
+        qputenv("SWAYSOCK", socket);
+    }
+};
+
+GLIMRA_WAYLAND_TEST_MAIN(TestSwayFocus)
+
+#include "tst_swayfocus.moc"
