@@ -1,5 +1,6 @@
 #include "delivery/notifierplacement.h"
 #include "e2e/waylandjourney.h"
+#include "support/portalbus.h"
 #include "support/swaysession.h"
 #include "support/testsupport.h"
 
@@ -235,6 +236,34 @@ private Q_SLOTS:
         QVERIFY(m_input->key(QStringLiteral("Escape")));
         QVERIFY(glimra.waitForOverlay(false));
         QVERIFY(glimra.popupWindow().isEmpty());
+    }
+
+    // GLIMRA_SCREEN_GRAB=portal takes the Screenshot portal even where the compositor could copy
+    // the screen itself: the real portal frontend, our backend answering with what grim saw. The
+    // file is the same, and the portal's picture of the screen is gone afterwards.
+    void screenshotPortalGivesTheSamePixels()
+    {
+        QTemporaryDir reference;
+        const QString desktop = reference.filePath(QStringLiteral("desktop.png"));
+        QVERIFY(SwaySession::grim().save(desktop));
+        const QImage expected = SwaySession::grim(kSelection);
+        PortalBus portal;
+        QVERIFY(portal.start(false));
+        portal.setScreenshot(QStringLiteral("copy"), desktop);
+        writeSettings(saveToFile());
+        Program glimra({{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), portal.address()},
+                        {QStringLiteral("GLIMRA_SCREEN_GRAB"), QStringLiteral("portal")}},
+                       Program::Tray::None);
+        QVERIFY(glimra.isReady());
+        QVERIFY(bindHotkey(glimra));
+
+        QVERIFY(m_input->key(kHotkey));
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->drag(kSelection));
+        QVERIFY(m_input->key(QStringLiteral("Return")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
+        QVERIFY(QDir(portal.screenshotFolder()).entryList(QDir::Files).isEmpty());
     }
 
     // On a 3840 x 2160 output at scale 2 the selection keeps every device pixel.
