@@ -238,10 +238,11 @@ private Q_SLOTS:
         QVERIFY(glimra.popupWindow().isEmpty());
     }
 
-    // The desktop portals on sway: the hotkey through GlobalShortcuts, and GLIMRA_SCREEN_GRAB=portal
-    // takes the Screenshot portal even where the compositor could copy the screen itself. The real
-    // portal frontend runs with our backend behind it, which presses the bound shortcut and
-    // answers with what grim saw. The file is the same, and the portal's picture is gone after.
+    // The desktop portals on sway: the hotkey through GlobalShortcuts, and
+    // GLIMRA_SCREEN_GRAB=portal takes the Screenshot portal even where the compositor could copy
+    // the screen itself. The real portal frontend runs with our backend behind it, which presses
+    // the bound shortcut and answers with what grim saw. The file is the same, and the portal's
+    // picture is gone after.
     void portalsGiveTheSamePixels()
     {
         QTemporaryDir reference;

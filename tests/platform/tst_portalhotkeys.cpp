@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -53,7 +54,10 @@ private:
             return false;
         }
         QTest::qWait(300);
-        return m_window.ids == expected;
+        // Element by element: Qt 6.4's QList<int>::operator== hands memcmp a null pointer for
+        // two empty lists, which the undefined-behaviour sanitizer stops at.
+        return std::equal(m_window.ids.cbegin(), m_window.ids.cend(), expected.cbegin(),
+                          expected.cend());
     }
 
 private Q_SLOTS:
