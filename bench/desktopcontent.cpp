@@ -1,5 +1,7 @@
 #include "bench/desktopcontent.h"
 
+#include "capture/darkening.h"
+
 #include <QFont>
 #include <QPainter>
 
@@ -15,6 +17,14 @@ namespace DesktopContent {
 QList<QPoint> probePoints(const QSize &size)
 {
     return {QPoint(8, 8), QPoint(8, size.height() - 9)};
+}
+
+bool showsDarkened(QRgb seen, QRgb original)
+{
+    const QRgb expected = Darkening::darkened(original);
+    return std::abs(qRed(seen) - qRed(expected)) <= 3 &&
+           std::abs(qGreen(seen) - qGreen(expected)) <= 3 &&
+           std::abs(qBlue(seen) - qBlue(expected)) <= 3;
 }
 
 QRect activeWindowRect(const QSize &size)

@@ -14,6 +14,9 @@ QImage photo(const QSize &size);
 
 // Where the probes read; the generated pictures keep these spots bright and plain.
 QList<QPoint> probePoints(const QSize &size);
+// True when seen, a colour read on screen, is original as the overlay darkens it (within the few
+// steps that a compositor's blending may differ by).
+bool showsDarkened(QRgb seen, QRgb original);
 // The window that is made active on the desktop, so the overlay's initial selection is known.
 QRect activeWindowRect(const QSize &size);
 

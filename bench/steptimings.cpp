@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleOptionGraphicsItem>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +40,26 @@ void print(const char *name, double ms) { std::printf("%s %.2f\n", name, ms); }
 
 QRect desktop() { return QGuiApplication::primaryScreen()->virtualGeometry(); }
 
+// A compositor that has just drawn a frame draws the next one only at the output's next refresh:
+// a capture comes to one that had time to rest.
+constexpr int kIdleMs = 50;
+
+void printDarken(const QImage &screenshot, int runs)
+{
+    print("pixmap_from_grab", medianMs(runs, [&] { QPixmap::fromImage(screenshot); }));
+    // The overlay's first frame: the desktop darkened into a window buffer already in use, by the
+    // overlay's own background item.
+    QImage window(screenshot.size(), QImage::Format_RGB32);
+    window.fill(Qt::white);
+    DarkenedBackground background(QPixmap::fromImage(screenshot));
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = window.rect();
+    print("darken_paint", medianMs(runs, [&] {
+              QPainter painter(&window);
+              background.paint(&painter, &option, nullptr);
+          }));
+}
+
 } // namespace
 
 void printGrabAndDarken(int runs)
@@ -53,19 +74,21 @@ void printGrabAndDarken(int runs)
     print("grab_getimage", medianMs(runs, [&] { ScreenGrabber::grab(rect, Method::GetImage); }));
     print("grab_qt", medianMs(runs, [&] { ScreenGrabber::grab(rect, Method::QtScreen); }));
 
-    const QImage screenshot = ScreenGrabber::grab(rect);
-    print("pixmap_from_grab", medianMs(runs, [&] { QPixmap::fromImage(screenshot); }));
-    // The overlay's first frame: the desktop darkened into a window buffer already in use, by the
-    // overlay's own background item.
-    QImage window(screenshot.size(), QImage::Format_RGB32);
-    window.fill(Qt::white);
-    DarkenedBackground background(QPixmap::fromImage(screenshot));
-    QStyleOptionGraphicsItem option;
-    option.exposedRect = window.rect();
-    print("darken_paint", medianMs(runs, [&] {
-              QPainter painter(&window);
-              background.paint(&painter, &option, nullptr);
-          }));
+    printDarken(ScreenGrabber::grab(rect), runs);
+}
+
+void printGrab(int runs)
+{
+    const QRect rect = desktop();
+    QList<double> times;
+    for (int run = 0; run <= runs; ++run) {
+        QThread::msleep(kIdleMs);
+        times.append(medianMs(1, [&] { ScreenGrabber::grab(rect); }));
+    }
+    print("grab_first", times.takeFirst());
+    std::sort(times.begin(), times.end());
+    print("grab", times[times.size() / 2]);
+    printDarken(ScreenGrabber::grab(rect), runs);
 }
 
 void printEncode(const QString &directory, int quality, int runs)

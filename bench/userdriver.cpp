@@ -1,7 +1,7 @@
 #include "bench/userdriver.h"
 
+#include "bench/benchwait.h"
 #include "bench/desktopcontent.h"
-#include "capture/darkening.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,18 +23,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <limits>
 
 namespace UserDriver {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using BenchWait::Clock;
+using BenchWait::kNotDone;
+using BenchWait::millisecondsSince;
+using BenchWait::waitFor;
+using BenchWait::waitForFile;
 
 class Display {
 public:
@@ -110,7 +108,7 @@ public:
     bool probesDark()
     {
         for (int i = 0; i < m_original.size(); ++i)
-            if (!near(pixel(m_probes[i]), Darkening::darkened(m_original[i]) & 0xffffff))
+            if (!DesktopContent::showsDarkened(pixel(m_probes[i]), m_original[i]))
                 return false;
         return true;
     }
@@ -199,12 +197,6 @@ private:
         return value;
     }
 
-    static bool near(QRgb a, QRgb b)
-    {
-        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
-               std::abs(qBlue(a) - qBlue(b)) <= 3;
-    }
-
     xcb_connection_t *m_conn;
     xcb_window_t m_root = 0;
     QSize m_size;
@@ -214,20 +206,6 @@ private:
     xcb_window_t m_clipboardOwner = 0;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
 };
-
-// Polls until condition holds; false after timeoutMs.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    const auto start = Clock::now();
-    while (!condition()) {
-        if (millisecondsSince(start) > timeoutMs)
-            return false;
-        QThread::usleep(500);
-    }
-    return true;
-}
-
-constexpr double kNotDone = std::numeric_limits<double>::quiet_NaN();
 
 double openOverlay(Display &display, double *startMs = nullptr)
 {
@@ -249,26 +227,6 @@ void closeOverlay(Display &display)
         waitFor([&] { return display.probesAsBefore(); }, 5000);
     }
     QThread::msleep(300); // the cycle arms the hotkey again
-}
-
-// Waits for an image file to be closed after writing, or moved into place, in the watched folder.
-double waitForFile(int inotify, Clock::time_point start, int timeoutMs)
-{
-    alignas(inotify_event) char buffer[4096];
-    while (millisecondsSince(start) < timeoutMs) {
-        pollfd fd{inotify, POLLIN, 0};
-        if (poll(&fd, 1, 100) <= 0)
-            continue;
-        const ssize_t length = read(inotify, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < length;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            const QString name = event->len ? QString::fromLocal8Bit(event->name) : QString();
-            if (name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".jpg")))
-                return millisecondsSince(start);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    return kNotDone;
 }
 
 } // namespace

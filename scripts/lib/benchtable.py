@@ -90,9 +90,11 @@ def stage_steps(runs, trace_file):
     return {step: median(values) for step, values in steps.items()}
 
 
-def timed_process(command, env, runs):
+def timed_process(command, env, runs, rest=0.0):
+    """Median whole-process milliseconds of command; rest seconds before each run."""
     times = []
     for _ in range(runs):
+        time.sleep(rest)
         start = time.monotonic()
         subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=60)
@@ -243,20 +245,31 @@ def print_tables(rows):
     print("\n— : not measured (the program did not show its overlay, write a file or upload).")
 
 
-def main():
-    global PROGRAM, TOOL
+def command_line(usage, measure, print_tables, use_build):
+    """The two commands of a table script: "row BUILD SIZE CONTENT RUNS" measures one row with
+    the programs of BUILD (handed to use_build first) and prints it as a line of JSON; "print
+    ROWS" prints the tables of a file of such lines. Returns the exit code."""
     command = sys.argv[1] if len(sys.argv) > 1 else ""
     if command == "row" and len(sys.argv) == 6:
         build, size, content, runs = sys.argv[2:]
-        PROGRAM, TOOL = os.path.join(build, "glimra"), os.path.join(build, "bench", "glimra-bench")
+        use_build(build)
         print(json.dumps(measure(size, content, int(runs))))
         return 0
     if command == "print" and len(sys.argv) == 3:
         with open(sys.argv[2]) as rows:
             print_tables([json.loads(line) for line in rows if line.strip()])
         return 0
-    print(__doc__, file=sys.stderr)
+    print(usage, file=sys.stderr)
     return 2
+
+
+def use_build(build):
+    global PROGRAM, TOOL
+    PROGRAM, TOOL = os.path.join(build, "glimra"), os.path.join(build, "bench", "glimra-bench")
+
+
+def main():
+    return command_line(__doc__, measure, print_tables, use_build)
 
 
 if __name__ == "__main__":
