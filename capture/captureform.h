@@ -8,10 +8,12 @@
 #include <QPixmap>
 
 #include <map>
+#include <vector>
 
 class DarkenedBackground;
 class DrawingMenu;
 class MyQGraphicsView;
+class OutputWindow;
 class QGraphicsScene;
 class SelectTool;
 class ToolBase;
@@ -22,6 +24,9 @@ class ToolBase;
 // instead. Run it with exec(), then read sendAccepted, copyAccepted and resultPixmap. One form can
 // serve capture after capture: restart() freezes the desktop anew in the same window, which keeps
 // its buffers on screen and in the X server.
+// Where a full-screen window covers one output only (Wayland), the form covers the primary output
+// and a child window covers each other one, each with a view of the same scene placed so that view
+// pixel = scene coordinate holds in all of them; the tools and keys work the same from any.
 class CaptureForm : public QDialog {
     Q_OBJECT
 
@@ -62,11 +67,17 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void framePainted();
+    bool coversItsScreen() const;
     void showScreenshot(const QImage &desktop);
-    void createSceneAndView();
+    QRect placeOnScreen();
+    void updateOutputWindows();
+    void createSceneAndView(const QRect &shown);
+    void connectView(MyQGraphicsView *view);
+    QList<MyQGraphicsView *> views() const;
     void createMenu();
     void resetMenu();
     void createTools();
@@ -83,6 +94,8 @@ private:
     bool m_firstFramePending = false;
     bool m_showMenuWhenShown = false;
     MyQGraphicsView *m_view = nullptr;
+    // One for each output but the primary one, where the overlay needs a window per output.
+    std::vector<OutputWindow *> m_outputWindows;
     QGraphicsScene *m_scene = nullptr;
     DarkenedBackground *m_background = nullptr;
     DrawingMenu *m_menu = nullptr;

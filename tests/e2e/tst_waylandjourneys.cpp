@@ -289,6 +289,36 @@ private Q_SLOTS:
         QVERIFY(SwaySession::setOutput(QStringLiteral("1920x1080"), 1));
         m_backdrop = showBackdrop();
     }
+
+    // With a second output beside the first, lower and smaller, each output shows its part of the
+    // overlay full screen, and a selection dragged inside the second one, where the keyboard then
+    // is, saves what that output shows there.
+    void selectionOnASecondOutput()
+    {
+        const QRect second(1920, 200, 1280, 720);
+        const QString name = SwaySession::addOutput(second);
+        const auto unplug = qScopeGuard([&] {
+            if (!name.isEmpty())
+                SwaySession::removeOutput(name);
+        });
+        QVERIFY(!name.isEmpty());
+        // The focus on the second output: the overlay still covers the first one with its form.
+        QVERIFY(SwaySession::swaymsg({QStringLiteral("focus"), QStringLiteral("output"), name}));
+        const std::unique_ptr<QLabel> backdrop = showBackdrop();
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        const QRect selection(2200, 400, 301, 201);
+        const QImage expected = SwaySession::grim(selection);
+
+        QVERIFY(glimra.activateTray());
+        QVERIFY(glimra.waitForOverlay(true));
+        QTRY_COMPARE(glimra.fullScreenWindows(), SwaySession::outputs());
+        QVERIFY(m_input->drag(selection));
+        QVERIFY(m_input->key(QStringLiteral("Return")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
+    }
 };
 
 GLIMRA_WAYLAND_TEST_MAIN(TestWaylandJourneys)

@@ -77,14 +77,8 @@ qint64 pidOfBusName(const QString &name)
 QRect layout()
 {
     QRect box;
-    for (const QJsonValue &output : SwaySession::query(QStringLiteral("get_outputs")).array()) {
-        const QJsonObject rect = output.toObject().value(QLatin1String("rect")).toObject();
-        if (output.toObject().value(QLatin1String("active")).toBool())
-            box |= QRect(rect.value(QLatin1String("x")).toInt(),
-                         rect.value(QLatin1String("y")).toInt(),
-                         rect.value(QLatin1String("width")).toInt(),
-                         rect.value(QLatin1String("height")).toInt());
-    }
+    for (const QRect &output : SwaySession::outputs())
+        box |= output;
     return box;
 }
 
@@ -238,6 +232,27 @@ QJsonObject Program::window(bool fullScreen, const QString &title) const
 }
 
 QJsonObject Program::popupWindow() const { return window(false, QStringLiteral("Glimra")); }
+
+QMap<QString, QRect> Program::fullScreenWindows() const
+{
+    QMap<QString, QRect> rects;
+    const QJsonArray outputs = SwaySession::query(QStringLiteral("get_tree"))
+                                   .object()
+                                   .value(QLatin1String("nodes"))
+                                   .toArray();
+    for (const QJsonValue &output : outputs) {
+        QList<QJsonObject> windows;
+        collectWindows(output.toObject(), &windows);
+        for (const QJsonObject &window : windows) {
+            if (window.value(QLatin1String("pid")).toInteger() == pid() &&
+                window.value(QLatin1String("visible")).toBool() &&
+                window.value(QLatin1String("fullscreen_mode")).toInt() != 0)
+                rects.insert(output.toObject().value(QLatin1String("name")).toString(),
+                             SwaySession::rectOf(window.value(QLatin1String("rect"))));
+        }
+    }
+    return rects;
+}
 
 bool Program::waitForOverlay(bool shown)
 {
