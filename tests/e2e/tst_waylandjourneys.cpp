@@ -238,26 +238,27 @@ private Q_SLOTS:
         QVERIFY(glimra.popupWindow().isEmpty());
     }
 
-    // GLIMRA_SCREEN_GRAB=portal takes the Screenshot portal even where the compositor could copy
-    // the screen itself: the real portal frontend, our backend answering with what grim saw. The
-    // file is the same, and the portal's picture of the screen is gone afterwards.
-    void screenshotPortalGivesTheSamePixels()
+    // The desktop portals on sway: the hotkey through GlobalShortcuts, and GLIMRA_SCREEN_GRAB=portal
+    // takes the Screenshot portal even where the compositor could copy the screen itself. The real
+    // portal frontend runs with our backend behind it, which presses the bound shortcut and
+    // answers with what grim saw. The file is the same, and the portal's picture is gone after.
+    void portalsGiveTheSamePixels()
     {
         QTemporaryDir reference;
         const QString desktop = reference.filePath(QStringLiteral("desktop.png"));
         QVERIFY(SwaySession::grim().save(desktop));
         const QImage expected = SwaySession::grim(kSelection);
         PortalBus portal;
-        QVERIFY(portal.start(false));
+        QVERIFY(portal.start());
         portal.setScreenshot(QStringLiteral("copy"), desktop);
         writeSettings(saveToFile());
         Program glimra({{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), portal.address()},
                         {QStringLiteral("GLIMRA_SCREEN_GRAB"), QStringLiteral("portal")}},
-                       Program::Tray::None);
+                       Program::Tray::Silent);
         QVERIFY(glimra.isReady());
-        QVERIFY(bindHotkey(glimra));
+        QVERIFY(portal.waitForBindings(1));
 
-        QVERIFY(m_input->key(kHotkey));
+        QVERIFY(portal.press(QStringLiteral("capture")));
         QVERIFY(glimra.waitForOverlay(true));
         QVERIFY(m_input->drag(kSelection));
         QVERIFY(m_input->key(QStringLiteral("Return")));

@@ -173,6 +173,10 @@ Program::Program(const QList<QPair<QString, QString>> &environment, Tray tray)
     m_process.start(TestSupport::glimraBinary(), {});
     if (!m_process.waitForStarted())
         return;
+    if (tray == Tray::Silent) {
+        m_ready = m_process.state() == QProcess::Running;
+        return;
+    }
     if (tray == Tray::None) {
         m_ready = waitUntil([this] { return hasWindow(false, QStringLiteral("Glimra")); }, 10000) &&
                   waitForPopupGone();

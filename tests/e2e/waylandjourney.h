@@ -39,7 +39,9 @@ private:
 // The program in the session, with its own temporary and runtime folders; stopped when destroyed.
 class Program {
 public:
-    enum class Tray { Expected, None };
+    // Expected: an icon in the bar's tray. None: no tray, and the program says at start that it
+    // has no hotkey. Silent: no tray, and nothing said (a portal holds the hotkey).
+    enum class Tray { Expected, None, Silent };
     explicit Program(const QList<QPair<QString, QString>> &environment = {},
                      Tray tray = Tray::Expected);
     ~Program();
