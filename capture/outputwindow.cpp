@@ -10,10 +10,6 @@ OutputWindow::OutputWindow(QScreen *output, QWidget *form)
     , m_output(output)
 {
     setCursor(Qt::CrossCursor);
-    // Its own geometry from the start: a window shown at Qt's default size would paint its first
-    // frame at 640 x 480 before the compositor makes it full screen.
-    setScreen(output);
-    setGeometry(output->geometry());
     // An output unplugged during a capture would leave this window on another one, over the form.
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen *screen) {
         if (screen == m_output)
@@ -36,6 +32,8 @@ void OutputWindow::clear()
     m_view = nullptr;
 }
 
+// The output's geometry before the full-screen state: a window shown at Qt's default size would
+// paint its first frame at 640 x 480 before the compositor makes it full screen.
 void OutputWindow::showOnOutput()
 {
     if (!m_output)

@@ -238,10 +238,11 @@ private Q_SLOTS:
         QVERIFY(glimra.popupWindow().isEmpty());
     }
 
-    // The desktop portals on sway: the hotkey through GlobalShortcuts, and GLIMRA_SCREEN_GRAB=portal
-    // takes the Screenshot portal even where the compositor could copy the screen itself. The real
-    // portal frontend runs with our backend behind it, which presses the bound shortcut and
-    // answers with what grim saw. The file is the same, and the portal's picture is gone after.
+    // The desktop portals on sway: the hotkey through GlobalShortcuts, and
+    // GLIMRA_SCREEN_GRAB=portal takes the Screenshot portal even where the compositor could copy
+    // the screen itself. The real portal frontend runs with our backend behind it, which presses
+    // the bound shortcut and answers with what grim saw. The file is the same, and the portal's
+    // picture is gone after.
     void portalsGiveTheSamePixels()
     {
         QTemporaryDir reference;
@@ -291,16 +292,26 @@ private Q_SLOTS:
         m_backdrop = showBackdrop();
     }
 
-    // With a second output beside the first, lower and smaller, each output shows its part of the
-    // overlay full screen, and a selection dragged inside the second one, where the keyboard then
+    // With one more output right of the others, lower and smaller, every output shows its part of
+    // the overlay full screen, and a selection dragged inside the new one, where the keyboard then
     // is, saves what that output shows there.
-    void selectionOnASecondOutput()
+    // Last of all: sway 1.7 cannot unplug an output, so there the new one outlives the test (as
+    // the one that the screen copy's test adds does).
+    void selectionOnAnotherOutput()
     {
-        const QRect second(1920, 200, 1280, 720);
+        QRect layout;
+        for (const QRect &output : SwaySession::outputs())
+            layout |= output;
+        const QRect second(layout.right() + 1, 200, 1280, 720);
         const QString name = SwaySession::addOutput(second);
         const auto unplug = qScopeGuard([&] {
-            if (!name.isEmpty())
-                SwaySession::removeOutput(name);
+            if (name.isEmpty())
+                return;
+            SwaySession::swaymsg(
+                {QStringLiteral("focus"), QStringLiteral("output"), QStringLiteral("HEADLESS-1")});
+            if (!SwaySession::removeOutput(name))
+                qWarning("sway could not unplug %s: it stays until the session ends",
+                         qPrintable(name));
         });
         QVERIFY(!name.isEmpty());
         // The focus on the second output: the overlay still covers the first one with its form.
@@ -309,7 +320,7 @@ private Q_SLOTS:
         writeSettings(saveToFile());
         Program glimra;
         QVERIFY(glimra.isReady());
-        const QRect selection(2200, 400, 301, 201);
+        const QRect selection(second.topLeft() + QPoint(280, 200), QSize(301, 201));
         const QImage expected = SwaySession::grim(selection);
 
         QVERIFY(glimra.activateTray());

@@ -38,7 +38,8 @@ QMap<QString, QRect> outputs();
 // Adds a headless output at geometry (layout coordinates) and waits until it is there; its name,
 // or empty when sway would not make it.
 QString addOutput(const QRect &geometry);
-// Unplugs an output that addOutput made and waits until it is gone.
+// Unplugs an output that addOutput made and waits until it is gone. False where sway cannot:
+// before sway 1.8 (Debian 12 has 1.7) a headless output stays until the session ends.
 bool removeOutput(const QString &name);
 
 // The rectangle of the focused window, frame included, as sway's tree gives it; empty when none.
