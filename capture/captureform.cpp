@@ -5,7 +5,6 @@
 #include "capture/drawingmenu.h"
 #include "capture/highlightedarea.h"
 #include "capture/myqgraphicsview.h"
-#include "capture/outputwindow.h"
 #include "capture/pointertool.h"
 #include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
@@ -23,11 +22,11 @@
 #include <QScreen>
 #include <QShortcut>
 
-#include <algorithm>
 #include <utility>
 
 CaptureForm::CaptureForm(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_outputWindows(this)
     , m_history([this](QGraphicsItem *item) { forgetItem(item); })
 {
     addShortcut(Qt::Key_Escape, &CaptureForm::Cancel);
@@ -54,7 +53,7 @@ void CaptureForm::restart()
     resultPixmap = QPixmap();
     m_desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     const QRect shown = placeOnScreen();
-    updateOutputWindows();
+    m_outputWindows.update();
 
     // The display copies the desktop while the scene, the views and the menu are made.
     ScreenGrabber::Pending grab(m_desktop);
@@ -79,8 +78,7 @@ void CaptureForm::clear()
         delete tool;
     m_tools.clear();
     m_menu->hide();
-    for (OutputWindow *window : m_outputWindows)
-        window->clear();
+    m_outputWindows.clear();
     delete m_view;
     m_view = nullptr;
     delete m_scene;
@@ -122,27 +120,6 @@ QRect CaptureForm::placeOnScreen()
     return shown;
 }
 
-// A window for every output but the primary one, following the outputs plugged in or out and the
-// primary output changed since the last capture.
-void CaptureForm::updateOutputWindows()
-{
-    QList<QScreen *> outputs;
-    if (DesktopShell::overlayPerOutput()) {
-        outputs = QGuiApplication::screens();
-        outputs.removeAll(QGuiApplication::primaryScreen());
-    }
-    const auto stale = std::remove_if(m_outputWindows.begin(), m_outputWindows.end(),
-                                      [&outputs](OutputWindow *window) {
-                                          if (outputs.removeAll(window->output()) > 0)
-                                              return false;
-                                          delete window;
-                                          return true;
-                                      });
-    m_outputWindows.erase(stale, m_outputWindows.end());
-    for (QScreen *output : std::as_const(outputs))
-        m_outputWindows.push_back(new OutputWindow(output, this));
-}
-
 void CaptureForm::createSceneAndView(const QRect &shown)
 {
     m_scene = new QGraphicsScene(this);
@@ -154,8 +131,8 @@ void CaptureForm::createSceneAndView(const QRect &shown)
     m_view->show();
     connectView(m_view);
     connect(m_view, &MyQGraphicsView::Painted, this, &CaptureForm::framePainted);
-    for (OutputWindow *window : m_outputWindows)
-        connectView(window->showScene(m_scene, m_desktop));
+    for (MyQGraphicsView *view : m_outputWindows.showScene(m_scene, m_desktop))
+        connectView(view);
 }
 
 // The current tool gets the mouse of every view alike.
@@ -168,11 +145,7 @@ void CaptureForm::connectView(MyQGraphicsView *view)
 
 QList<MyQGraphicsView *> CaptureForm::views() const
 {
-    QList<MyQGraphicsView *> views{m_view};
-    for (OutputWindow *window : m_outputWindows)
-        if (window->view())
-            views << window->view();
-    return views;
+    return QList<MyQGraphicsView *>{m_view} + m_outputWindows.views();
 }
 
 // One menu, and so one menu window, serves every capture of this form.
@@ -228,15 +201,13 @@ void CaptureForm::showEvent(QShowEvent *event)
 {
     traceStage("shown");
     QDialog::showEvent(event);
-    for (OutputWindow *window : m_outputWindows)
-        window->showOnOutput();
+    m_outputWindows.show();
     activateWindow();
 }
 
 void CaptureForm::hideEvent(QHideEvent *event)
 {
-    for (OutputWindow *window : m_outputWindows)
-        window->hide();
+    m_outputWindows.hide();
     QDialog::hideEvent(event);
 }
 

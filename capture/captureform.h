@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/drawinghistory.h"
+#include "capture/outputwindows.h"
 #include "capture/toolmode.h"
 
 #include <QDialog>
@@ -8,12 +9,10 @@
 #include <QPixmap>
 
 #include <map>
-#include <vector>
 
 class DarkenedBackground;
 class DrawingMenu;
 class MyQGraphicsView;
-class OutputWindow;
 class QGraphicsScene;
 class SelectTool;
 class ToolBase;
@@ -74,7 +73,6 @@ private:
     bool coversItsScreen() const;
     void showScreenshot(const QImage &desktop);
     QRect placeOnScreen();
-    void updateOutputWindows();
     void createSceneAndView(const QRect &shown);
     void connectView(MyQGraphicsView *view);
     QList<MyQGraphicsView *> views() const;
@@ -94,8 +92,7 @@ private:
     bool m_firstFramePending = false;
     bool m_showMenuWhenShown = false;
     MyQGraphicsView *m_view = nullptr;
-    // One for each output but the primary one, where the overlay needs a window per output.
-    std::vector<OutputWindow *> m_outputWindows;
+    OutputWindows m_outputWindows;
     QGraphicsScene *m_scene = nullptr;
     DarkenedBackground *m_background = nullptr;
     DrawingMenu *m_menu = nullptr;
