@@ -299,10 +299,7 @@ private Q_SLOTS:
     // the one that the screen copy's test adds does).
     void selectionOnAnotherOutput()
     {
-        QRect layout;
-        for (const QRect &output : SwaySession::outputs())
-            layout |= output;
-        const QRect second(layout.right() + 1, 200, 1280, 720);
+        const QRect second(SwaySession::layout().right() + 1, 200, 1280, 720);
         const QString name = SwaySession::addOutput(second);
         const auto unplug = qScopeGuard([&] {
             if (name.isEmpty())
@@ -314,7 +311,7 @@ private Q_SLOTS:
                          qPrintable(name));
         });
         QVERIFY(!name.isEmpty());
-        // The focus on the second output: the overlay still covers the first one with its form.
+        // The focus on the new output: the form still covers the first one.
         QVERIFY(SwaySession::swaymsg({QStringLiteral("focus"), QStringLiteral("output"), name}));
         const std::unique_ptr<QLabel> backdrop = showBackdrop();
         writeSettings(saveToFile());

@@ -73,15 +73,6 @@ qint64 pidOfBusName(const QString &name)
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
-// The pointer's positions are fractions of the whole layout: the box around every active output.
-QRect layout()
-{
-    QRect box;
-    for (const QRect &output : SwaySession::outputs())
-        box |= output;
-    return box;
-}
-
 } // namespace
 
 Input::Input()
@@ -132,7 +123,8 @@ bool Input::key(const QString &keys)
 
 bool Input::drag(const QRect &selection)
 {
-    const QRect box = layout();
+    // The pointer's positions are fractions of the whole layout.
+    const QRect box = SwaySession::layout();
     if (box.isEmpty() || box.topLeft() != QPoint(0, 0) ||
         !pointer("extent " + QByteArray::number(box.width()) + ' ' +
                  QByteArray::number(box.height())))
@@ -150,7 +142,7 @@ bool Input::drag(const QRect &selection)
 
 bool Input::click(const QPoint &position)
 {
-    const QRect box = layout();
+    const QRect box = SwaySession::layout();
     return pointer("extent " + QByteArray::number(box.width()) + ' ' +
                    QByteArray::number(box.height())) &&
            pointer("move " + QByteArray::number(position.x()) + ' ' +

@@ -124,6 +124,14 @@ QMap<QString, QRect> outputs()
     return rects;
 }
 
+QRect layout()
+{
+    QRect box;
+    for (const QRect &output : outputs())
+        box |= output;
+    return box;
+}
+
 QString addOutput(const QRect &geometry)
 {
     const QStringList before = outputs().keys();

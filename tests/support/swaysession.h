@@ -35,6 +35,8 @@ bool setOutput(const QString &mode, int scale);
 
 // Every active output's rectangle in the layout, by name.
 QMap<QString, QRect> outputs();
+// The box around every active output.
+QRect layout();
 // Adds a headless output at geometry (layout coordinates) and waits until it is there; its name,
 // or empty when sway would not make it.
 QString addOutput(const QRect &geometry);
