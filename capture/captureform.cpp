@@ -26,6 +26,7 @@
 
 CaptureForm::CaptureForm(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_outputWindows(this)
     , m_history([this](QGraphicsItem *item) { forgetItem(item); })
 {
     addShortcut(Qt::Key_Escape, &CaptureForm::Cancel);
@@ -51,13 +52,12 @@ void CaptureForm::restart()
     copyAccepted = false;
     resultPixmap = QPixmap();
     m_desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    setGeometry(m_desktop);
-    if (DesktopShell::overlayAsksFullScreen())
-        setWindowState(Qt::WindowFullScreen);
+    const QRect shown = placeOnScreen();
+    m_outputWindows.update();
 
-    // The display copies the desktop while the scene, the view and the menu are made.
+    // The display copies the desktop while the scene, the views and the menu are made.
     ScreenGrabber::Pending grab(m_desktop);
-    createSceneAndView();
+    createSceneAndView(shown);
     showScreenshot(grab.take());
     m_grabFailure = ScreenGrabber::lastFailure();
     createTools();
@@ -78,6 +78,7 @@ void CaptureForm::clear()
         delete tool;
     m_tools.clear();
     m_menu->hide();
+    m_outputWindows.clear();
     delete m_view;
     m_view = nullptr;
     delete m_scene;
@@ -98,27 +99,53 @@ void CaptureForm::showScreenshot(const QImage &desktop)
     // The darkened desktop covers every pixel: filling the window's and the view's background
     // first would only cost a full-frame pass before the first frame.
     const bool opaque = !m_screenshot.isNull();
-    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-    m_view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    for (MyQGraphicsView *view : views()) {
+        view->window()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+        view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    }
 }
 
-void CaptureForm::createSceneAndView()
+// Where the form's window goes, and the part of the desktop (desktop coordinates) that it shows.
+QRect CaptureForm::placeOnScreen()
+{
+    QRect shown = m_desktop;
+    if (DesktopShell::overlayPerOutput()) {
+        QScreen *primary = QGuiApplication::primaryScreen();
+        setScreen(primary);
+        shown = primary->geometry();
+    }
+    setGeometry(shown);
+    if (DesktopShell::overlayAsksFullScreen())
+        setWindowState(Qt::WindowFullScreen);
+    return shown;
+}
+
+void CaptureForm::createSceneAndView(const QRect &shown)
 {
     m_scene = new QGraphicsScene(this);
     // View pixel = scene coordinate = screenshot pixel, whatever the items reach beyond.
     m_scene->setSceneRect(QRect(QPoint(0, 0), m_desktop.size()));
 
     m_view = new MyQGraphicsView(m_scene, this);
-    m_view->setGeometry(QRect(QPoint(0, 0), m_desktop.size()));
-    m_view->setStyleSheet(QStringLiteral("QGraphicsView { border-style: none; }"));
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_view->placeOver(m_desktop, shown);
     m_view->show();
-    connect(m_view, &MyQGraphicsView::MousePressed, this, &CaptureForm::MousePressed);
-    connect(m_view, &MyQGraphicsView::MouseReleased, this, &CaptureForm::MouseReleased);
-    connect(m_view, &MyQGraphicsView::MouseMoved, this, &CaptureForm::MouseMoved);
+    connectView(m_view);
     connect(m_view, &MyQGraphicsView::Painted, this, &CaptureForm::framePainted);
+    for (MyQGraphicsView *view : m_outputWindows.showScene(m_scene, m_desktop))
+        connectView(view);
+}
+
+// The current tool gets the mouse of every view alike.
+void CaptureForm::connectView(MyQGraphicsView *view)
+{
+    connect(view, &MyQGraphicsView::MousePressed, this, &CaptureForm::MousePressed);
+    connect(view, &MyQGraphicsView::MouseReleased, this, &CaptureForm::MouseReleased);
+    connect(view, &MyQGraphicsView::MouseMoved, this, &CaptureForm::MouseMoved);
+}
+
+QList<MyQGraphicsView *> CaptureForm::views() const
+{
+    return QList<MyQGraphicsView *>{m_view} + m_outputWindows.views();
 }
 
 // One menu, and so one menu window, serves every capture of this form.
@@ -168,20 +195,30 @@ void CaptureForm::addShortcut(const QKeySequence &keys, void (CaptureForm::*slot
     shortcut->setContext(Qt::ApplicationShortcut);
 }
 
-// Without a window manager nobody else gives the overlay the keyboard.
+// Without a window manager nobody else gives the overlay the keyboard. The other outputs' windows
+// come and go with the form.
 void CaptureForm::showEvent(QShowEvent *event)
 {
     traceStage("shown");
     QDialog::showEvent(event);
+    m_outputWindows.show();
     activateWindow();
+}
+
+void CaptureForm::hideEvent(QHideEvent *event)
+{
+    m_outputWindows.hide();
+    QDialog::hideEvent(event);
 }
 
 // The menu and the selection's size appear once the overlay's first frame is painted: mapped after
 // the overlay, the menu lies above it with or without a window manager, and neither making its
-// window nor laying out the first text of the process holds up that frame.
+// window nor laying out the first text of the process holds up that frame. A full-screen window
+// may first be painted at another size (640 x 480) before the compositor makes it full screen:
+// only a frame that covers the screen counts.
 void CaptureForm::framePainted()
 {
-    if (!m_firstFramePending || !isVisible())
+    if (!m_firstFramePending || !isVisible() || !coversItsScreen())
         return;
     m_firstFramePending = false;
     // Queued, so that the frame reaches the screen first; by then the capture may be over.
@@ -198,6 +235,14 @@ void CaptureForm::framePainted()
         Qt::QueuedConnection);
 }
 
+bool CaptureForm::coversItsScreen() const
+{
+    if (!DesktopShell::overlayAsksFullScreen())
+        return true;
+    const QScreen *screen = this->screen();
+    return screen && size() == screen->geometry().size();
+}
+
 void CaptureForm::setTool(int mode)
 {
     m_currentTool->deactivate();
@@ -205,8 +250,10 @@ void CaptureForm::setTool(int mode)
     if (found != m_tools.end())
         m_currentTool = found->second;
     m_currentTool->activate();
-    m_view->forwardToScene = m_currentTool->sceneHandlesMouse();
-    m_view->setCursor(m_currentTool->cursor());
+    for (MyQGraphicsView *view : views()) {
+        view->forwardToScene = m_currentTool->sceneHandlesMouse();
+        view->setCursor(m_currentTool->cursor());
+    }
 }
 
 void CaptureForm::MousePressed(QMouseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/drawinghistory.h"
+#include "capture/outputwindows.h"
 #include "capture/toolmode.h"
 
 #include <QDialog>
@@ -22,6 +23,9 @@ class ToolBase;
 // instead. Run it with exec(), then read sendAccepted, copyAccepted and resultPixmap. One form can
 // serve capture after capture: restart() freezes the desktop anew in the same window, which keeps
 // its buffers on screen and in the X server.
+// Where a full-screen window covers one output only (Wayland), the form covers the primary output
+// and a child window covers each other one, each with a view of the same scene placed so that view
+// pixel = scene coordinate holds in all of them; the tools and keys work the same from any.
 class CaptureForm : public QDialog {
     Q_OBJECT
 
@@ -62,11 +66,16 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void framePainted();
+    bool coversItsScreen() const;
     void showScreenshot(const QImage &desktop);
-    void createSceneAndView();
+    QRect placeOnScreen();
+    void createSceneAndView(const QRect &shown);
+    void connectView(MyQGraphicsView *view);
+    QList<MyQGraphicsView *> views() const;
     void createMenu();
     void resetMenu();
     void createTools();
@@ -83,6 +92,7 @@ private:
     bool m_firstFramePending = false;
     bool m_showMenuWhenShown = false;
     MyQGraphicsView *m_view = nullptr;
+    OutputWindows m_outputWindows;
     QGraphicsScene *m_scene = nullptr;
     DarkenedBackground *m_background = nullptr;
     DrawingMenu *m_menu = nullptr;

@@ -8,6 +8,17 @@ MyQGraphicsView::MyQGraphicsView(QGraphicsScene *scene, QWidget *parent)
     : QGraphicsView(scene, parent)
 {
     setAttribute(Qt::WA_MouseTracking, true);
+    setStyleSheet(QStringLiteral("QGraphicsView { border-style: none; }"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+// Mouse positions stay scene coordinates in every window, beyond its edges too: a drag that
+// leaves its output goes on in the view where it began.
+void MyQGraphicsView::placeOver(const QRect &desktop, const QRect &shown)
+{
+    setGeometry(QRect(desktop.topLeft() - shown.topLeft(), desktop.size()));
 }
 
 void MyQGraphicsView::mousePressEvent(QMouseEvent *e)

@@ -3,14 +3,19 @@
 #include <QGraphicsView>
 #include <QMouseEvent>
 
-// The full-screen view of the capture scene. Every press, release and move is reported as a signal
-// for the current tool; the scene's own item handling (select, move, edit) sees the events first,
-// and only while forwardToScene is set. Double clicks always go to the scene, unreported.
+// A full-screen view of the capture scene: one view pixel is one scene coordinate. Every press,
+// release and move is reported as a signal for the current tool; the scene's own item handling
+// (select, move, edit) sees the events first, and only while forwardToScene is set. Double clicks
+// always go to the scene, unreported.
 class MyQGraphicsView : public QGraphicsView {
     Q_OBJECT
 
 public:
     MyQGraphicsView(QGraphicsScene *scene, QWidget *parent);
+
+    // Makes the view as large as desktop, which the scene covers, and places it in its window,
+    // which covers shown (both in desktop coordinates), so that the window shows that part.
+    void placeOver(const QRect &desktop, const QRect &shown);
 
     bool forwardToScene = false;
 

@@ -6,6 +6,8 @@ namespace DesktopShell {
 
 bool overlayAsksFullScreen() { return PlatformFamily::current().overlayAsksFullScreen(); }
 
+bool overlayPerOutput() { return PlatformFamily::current().overlayPerOutput(); }
+
 bool trayActivatesOnce() { return PlatformFamily::current().trayActivatesOnce(); }
 
 void placePopup(QWidget *popup, const QPoint &position)

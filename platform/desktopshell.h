@@ -11,6 +11,10 @@ namespace DesktopShell {
 // Wayland client cannot position its windows.
 bool overlayAsksFullScreen();
 
+// True when the overlay needs a window of its own on every output: a full-screen window covers
+// one output only. Where false, the overlay's one window spans the whole virtual desktop.
+bool overlayPerOutput();
+
 // True when one activation of the tray icon is all the desktop's tray gives (StatusNotifierItem
 // hosts send no double click), so that it must start a capture.
 bool trayActivatesOnce();

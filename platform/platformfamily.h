@@ -46,6 +46,7 @@ public:
 
     // desktopshell.h
     virtual bool overlayAsksFullScreen() = 0;
+    virtual bool overlayPerOutput() = 0;
     virtual bool trayActivatesOnce() = 0;
     virtual void placePopup(QWidget *popup, const QPoint &position) = 0;
 };

@@ -6,7 +6,7 @@
 // the desktop where it is offered (sway and the other wlroots desktops), the Screenshot portal
 // elsewhere (GNOME, KDE); sway's IPC names the focused window; the GlobalShortcuts portal holds
 // the hotkey where the desktop publishes one. A client cannot place its windows here, so the
-// overlay asks to be full screen and sway is asked to place the popup.
+// overlay asks to be full screen on every output and sway is asked to place the popup.
 class WaylandFamily : public PlatformFamily {
 public:
     static PlatformFamily &instance();
@@ -22,6 +22,8 @@ public:
     ScreenGrabber::Method lastGrabMethod() override;
     void releaseGrabMemory() override;
     bool overlayAsksFullScreen() override { return true; }
+    // Full screen means one output: each output gets a window of the overlay.
+    bool overlayPerOutput() override { return true; }
     // StatusNotifierItem hosts send no double click.
     bool trayActivatesOnce() override { return true; }
     void placePopup(QWidget *popup, const QPoint &position) override;

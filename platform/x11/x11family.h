@@ -19,6 +19,8 @@ public:
     ScreenGrabber::Method lastGrabMethod() override;
     void releaseGrabMemory() override;
     bool overlayAsksFullScreen() override { return false; }
+    // One window placed over the root window spans every monitor.
+    bool overlayPerOutput() override { return false; }
     bool trayActivatesOnce() override { return false; }
     // The popup's own geometry already places it, and X11 windows that ask for no focus get none.
     void placePopup(QWidget *, const QPoint &) override {}

@@ -291,6 +291,43 @@ private Q_SLOTS:
         QVERIFY(SwaySession::setOutput(QStringLiteral("1920x1080"), 1));
         m_backdrop = showBackdrop();
     }
+
+    // With one more output right of the others, lower and smaller, every output shows its part of
+    // the overlay full screen, and a selection dragged inside the new one, where the keyboard then
+    // is, saves what that output shows there.
+    // Last of all: sway 1.7 cannot unplug an output, so there the new one outlives the test (as
+    // the one that the screen copy's test adds does).
+    void selectionOnAnotherOutput()
+    {
+        const QRect second(SwaySession::layout().right() + 1, 200, 1280, 720);
+        const QString name = SwaySession::addOutput(second);
+        const auto unplug = qScopeGuard([&] {
+            if (name.isEmpty())
+                return;
+            SwaySession::swaymsg(
+                {QStringLiteral("focus"), QStringLiteral("output"), QStringLiteral("HEADLESS-1")});
+            if (!SwaySession::removeOutput(name))
+                qWarning("sway could not unplug %s: it stays until the session ends",
+                         qPrintable(name));
+        });
+        QVERIFY(!name.isEmpty());
+        // The focus on the new output: the form still covers the first one.
+        QVERIFY(SwaySession::swaymsg({QStringLiteral("focus"), QStringLiteral("output"), name}));
+        const std::unique_ptr<QLabel> backdrop = showBackdrop();
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        const QRect selection(second.topLeft() + QPoint(280, 200), QSize(301, 201));
+        const QImage expected = SwaySession::grim(selection);
+
+        QVERIFY(glimra.activateTray());
+        QVERIFY(glimra.waitForOverlay(true));
+        QTRY_COMPARE(glimra.fullScreenWindows(), SwaySession::outputs());
+        QVERIFY(m_input->drag(selection));
+        QVERIFY(m_input->key(QStringLiteral("Return")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
+    }
 };
 
 GLIMRA_WAYLAND_TEST_MAIN(TestWaylandJourneys)

@@ -73,21 +73,6 @@ qint64 pidOfBusName(const QString &name)
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
-// The pointer's positions are fractions of the whole layout: the box around every active output.
-QRect layout()
-{
-    QRect box;
-    for (const QJsonValue &output : SwaySession::query(QStringLiteral("get_outputs")).array()) {
-        const QJsonObject rect = output.toObject().value(QLatin1String("rect")).toObject();
-        if (output.toObject().value(QLatin1String("active")).toBool())
-            box |= QRect(rect.value(QLatin1String("x")).toInt(),
-                         rect.value(QLatin1String("y")).toInt(),
-                         rect.value(QLatin1String("width")).toInt(),
-                         rect.value(QLatin1String("height")).toInt());
-    }
-    return box;
-}
-
 } // namespace
 
 Input::Input()
@@ -138,7 +123,8 @@ bool Input::key(const QString &keys)
 
 bool Input::drag(const QRect &selection)
 {
-    const QRect box = layout();
+    // The pointer's positions are fractions of the whole layout.
+    const QRect box = SwaySession::layout();
     if (box.isEmpty() || box.topLeft() != QPoint(0, 0) ||
         !pointer("extent " + QByteArray::number(box.width()) + ' ' +
                  QByteArray::number(box.height())))
@@ -156,7 +142,7 @@ bool Input::drag(const QRect &selection)
 
 bool Input::click(const QPoint &position)
 {
-    const QRect box = layout();
+    const QRect box = SwaySession::layout();
     return pointer("extent " + QByteArray::number(box.width()) + ' ' +
                    QByteArray::number(box.height())) &&
            pointer("move " + QByteArray::number(position.x()) + ' ' +
@@ -242,6 +228,27 @@ QJsonObject Program::window(bool fullScreen, const QString &title) const
 }
 
 QJsonObject Program::popupWindow() const { return window(false, QStringLiteral("Glimra")); }
+
+QMap<QString, QRect> Program::fullScreenWindows() const
+{
+    QMap<QString, QRect> rects;
+    const QJsonArray outputs = SwaySession::query(QStringLiteral("get_tree"))
+                                   .object()
+                                   .value(QLatin1String("nodes"))
+                                   .toArray();
+    for (const QJsonValue &output : outputs) {
+        QList<QJsonObject> windows;
+        collectWindows(output.toObject(), &windows);
+        for (const QJsonObject &window : windows) {
+            if (window.value(QLatin1String("pid")).toInteger() == pid() &&
+                window.value(QLatin1String("visible")).toBool() &&
+                window.value(QLatin1String("fullscreen_mode")).toInt() != 0)
+                rects.insert(output.toObject().value(QLatin1String("name")).toString(),
+                             SwaySession::rectOf(window.value(QLatin1String("rect"))));
+        }
+    }
+    return rects;
+}
 
 bool Program::waitForOverlay(bool shown)
 {

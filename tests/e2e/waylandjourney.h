@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -58,6 +59,8 @@ public:
     bool waitForPopupGone();
     // The popup's window as sway's tree describes it; empty when it is not on screen.
     QJsonObject popupWindow() const;
+    // The rectangle of the program's full-screen window on each output that has one, by output.
+    QMap<QString, QRect> fullScreenWindows() const;
 
 private:
     QJsonObject window(bool fullScreen, const QString &title = QString()) const;

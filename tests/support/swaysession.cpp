@@ -13,13 +13,6 @@ namespace SwaySession {
 
 namespace {
 
-QRect rectOf(const QJsonValue &value)
-{
-    const QJsonObject rect = value.toObject();
-    return QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
-                 rect.value("height").toInt());
-}
-
 QRect focusedIn(const QJsonObject &node)
 {
     // The window's rectangle leaves out its title bar.
@@ -36,7 +29,26 @@ QRect focusedIn(const QJsonObject &node)
     return {};
 }
 
+// Polls check until it holds, for up to five seconds.
+template <typename Check> bool waitFor(Check check)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (check())
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
 } // namespace
+
+QRect rectOf(const QJsonValue &value)
+{
+    const QJsonObject rect = value.toObject();
+    return QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                 rect.value("height").toInt());
+}
 
 bool enter()
 {
@@ -98,16 +110,54 @@ bool setOutput(const QString &mode, int scale)
         return false;
     const QStringList size = mode.split('x');
     const QRect expected(0, 0, size.value(0).toInt() / scale, size.value(1).toInt() / scale);
-    const QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        for (const QJsonValue &output : query(QStringLiteral("get_outputs")).array()) {
-            if (output.toObject().value("name").toString() == QLatin1String("HEADLESS-1") &&
-                rectOf(output.toObject().value("rect")) == expected)
-                return true;
-        }
-        QThread::msleep(20);
+    return waitFor([&] { return outputs().value(QStringLiteral("HEADLESS-1")) == expected; });
+}
+
+QMap<QString, QRect> outputs()
+{
+    QMap<QString, QRect> rects;
+    for (const QJsonValue &value : query(QStringLiteral("get_outputs")).array()) {
+        const QJsonObject output = value.toObject();
+        if (output.value("active").toBool())
+            rects.insert(output.value("name").toString(), rectOf(output.value("rect")));
     }
-    return false;
+    return rects;
+}
+
+QRect layout()
+{
+    QRect box;
+    for (const QRect &output : outputs())
+        box |= output;
+    return box;
+}
+
+QString addOutput(const QRect &geometry)
+{
+    const QStringList before = outputs().keys();
+    if (!swaymsg({QStringLiteral("create_output")}))
+        return {};
+    QString name;
+    if (!waitFor([&] {
+            for (const QString &output : outputs().keys())
+                if (!before.contains(output))
+                    name = output;
+            return !name.isEmpty();
+        }))
+        return {};
+    const QString mode = QStringLiteral("%1x%2").arg(geometry.width()).arg(geometry.height());
+    if (!swaymsg({QStringLiteral("output"), name, QStringLiteral("mode"), mode,
+                  QStringLiteral("position"), QString::number(geometry.x()),
+                  QString::number(geometry.y())}) ||
+        !waitFor([&] { return outputs().value(name) == geometry; }))
+        return {};
+    return name;
+}
+
+bool removeOutput(const QString &name)
+{
+    return swaymsg({QStringLiteral("output"), name, QStringLiteral("unplug")}) &&
+           waitFor([&] { return !outputs().contains(name); });
 }
 
 QRect focusedWindow() { return focusedIn(query(QStringLiteral("get_tree")).object()); }

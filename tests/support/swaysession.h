@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QJsonDocument>
+#include <QJsonValue>
+#include <QMap>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,9 @@ namespace SwaySession {
 // bus, Qt's wayland platform, no X display. False, with a message, when no session was started.
 bool enter();
 
+// A rectangle ({x, y, width, height}) of sway's answers.
+QRect rectOf(const QJsonValue &value);
+
 // Runs swaymsg with the arguments; true when sway accepted the command.
 bool swaymsg(const QStringList &arguments);
 // The answer of a swaymsg query (-t get_tree, get_outputs, ...).
@@ -27,6 +32,17 @@ QImage grim(const QRect &rect = QRect(), const QString &output = QString());
 
 // Sets the only output's mode and scale and waits until the compositor has applied them.
 bool setOutput(const QString &mode, int scale);
+
+// Every active output's rectangle in the layout, by name.
+QMap<QString, QRect> outputs();
+// The box around every active output.
+QRect layout();
+// Adds a headless output at geometry (layout coordinates) and waits until it is there; its name,
+// or empty when sway would not make it.
+QString addOutput(const QRect &geometry);
+// Unplugs an output that addOutput made and waits until it is gone. False where sway cannot:
+// before sway 1.8 (Debian 12 has 1.7) a headless output stays until the session ends.
+bool removeOutput(const QString &name);
 
 // The rectangle of the focused window, frame included, as sway's tree gives it; empty when none.
 QRect focusedWindow();
