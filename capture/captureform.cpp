@@ -211,6 +211,12 @@ void CaptureForm::hideEvent(QHideEvent *event)
     QDialog::hideEvent(event);
 }
 
+void CaptureForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    MyQGraphicsView::answerConfigure(this, event);
+}
+
 // The menu and the selection's size appear once the overlay's first frame is painted: mapped after
 // the overlay, the menu lies above it with or without a window manager, and neither making its
 // window nor laying out the first text of the process holds up that frame. A full-screen window

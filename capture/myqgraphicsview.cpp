@@ -1,6 +1,7 @@
 #include "capture/myqgraphicsview.h"
 
 #include "core/trace.h"
+#include "platform/desktopshell.h"
 
 #include <QMouseEvent>
 
@@ -54,4 +55,13 @@ void MyQGraphicsView::paintEvent(QPaintEvent *e)
     traceStage("paint");
     QGraphicsView::paintEvent(e);
     Q_EMIT Painted();
+}
+
+void MyQGraphicsView::answerConfigure(QWidget *window, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::WindowStateChange && type != QEvent::ActivationChange)
+        return;
+    if (window->isVisible() && DesktopShell::overlayAsksFullScreen())
+        window->update(QRect(0, 0, 1, 1));
 }

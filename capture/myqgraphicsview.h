@@ -17,6 +17,12 @@ public:
     // which covers shown (both in desktop coordinates), so that the window shows that part.
     void placeOver(const QRect &desktop, const QRect &shown);
 
+    // For the window holding a view, on each change event: a full-screen window that the
+    // compositor reconfigures (made full screen, activated) gets a frame after it. sway applies
+    // such a change together with the window's next frame; a window that is already the size it is
+    // told has nothing new to paint and would keep the compositor waiting (200 ms on sway).
+    static void answerConfigure(QWidget *window, QEvent *event);
+
     bool forwardToScene = false;
 
 Q_SIGNALS:

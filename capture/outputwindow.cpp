@@ -42,3 +42,9 @@ void OutputWindow::showOnOutput()
     setGeometry(m_output->geometry());
     showFullScreen();
 }
+
+void OutputWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    MyQGraphicsView::answerConfigure(this, event);
+}

@@ -29,6 +29,9 @@ public:
     // Full screen on the output.
     void showOnOutput();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QPointer<QScreen> m_output;
     MyQGraphicsView *m_view = nullptr;
