@@ -62,6 +62,10 @@ void MyQGraphicsView::answerConfigure(QWidget *window, QEvent *event)
     const QEvent::Type type = event->type();
     if (type != QEvent::WindowStateChange && type != QEvent::ActivationChange)
         return;
-    if (window->isVisible() && DesktopShell::overlayAsksFullScreen())
-        window->update(QRect(0, 0, 1, 1));
+    if (!DesktopShell::overlayAsksFullScreen())
+        return;
+    // The view's own pixel at the window's corner: the window itself is covered by its view.
+    for (MyQGraphicsView *view : window->findChildren<MyQGraphicsView *>())
+        view->viewport()->update(
+            QRect(view->viewport()->mapFrom(window, QPoint(0, 0)), QSize(1, 1)));
 }
