@@ -1,5 +1,6 @@
 #include "platform/x11/x11shmsegment.h"
 
+#include "platform/idlememory.h"
 #include "platform/x11/x11connection.h"
 
 #include <QCoreApplication>
@@ -31,9 +32,7 @@ bool isLocalConnection(xcb_connection_t *conn)
            address.ss_family == AF_UNIX;
 }
 
-// A burst of captures reuses the segment; a minute without one gives the memory back.
-constexpr int kKeepIdleMs = 60 * 1000;
-
+// A burst of captures reuses the segment; a while without one gives the memory back.
 void scheduleDrop()
 {
     QCoreApplication *app = QCoreApplication::instance();
@@ -46,7 +45,7 @@ void scheduleDrop()
             if (!timer) {
                 timer = new QTimer(app);
                 timer->setSingleShot(true);
-                timer->setInterval(kKeepIdleMs);
+                timer->setInterval(IdleMemory::keepMs());
                 QObject::connect(timer, &QTimer::timeout, &X11ShmSegment::dropKept);
             }
             timer->start();

@@ -1,0 +1,10 @@
+#pragma once
+
+// Memory kept between captures to make the next one fast (the overlay window, the grab's shared
+// memory) is given back this long after the last capture: a minute, unless GLIMRA_KEEP_SECONDS
+// names another whole number of seconds (the benchmark's after-idle rows use a short one).
+namespace IdleMemory {
+
+int keepMs();
+
+} // namespace IdleMemory
