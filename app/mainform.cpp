@@ -32,7 +32,10 @@ MainForm::MainForm(QWidget *parent)
             Qt::DirectConnection);
     m_overlayRelease.setSingleShot(true);
     m_overlayRelease.setInterval(IdleMemory::keepMs());
-    connect(&m_overlayRelease, &QTimer::timeout, this, [this] { m_overlay.reset(); });
+    connect(&m_overlayRelease, &QTimer::timeout, this, [this] {
+        m_overlay.reset();
+        IdleMemory::giveBack();
+    });
     SetNoHotKeyHandler([form = QPointer<MainForm>(this)] {
         if (form)
             form->tellNoHotkey();

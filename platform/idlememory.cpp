@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <malloc.h>
+
 namespace IdleMemory {
 
 int keepMs()
@@ -13,5 +15,7 @@ int keepMs()
     }();
     return ms;
 }
+
+void giveBack() { malloc_trim(0); }
 
 } // namespace IdleMemory

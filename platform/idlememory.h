@@ -7,4 +7,8 @@ namespace IdleMemory {
 
 int keepMs();
 
+// Hands the heap's free memory back to the system, once the kept memory has been let go: what a
+// capture allocated otherwise stays with the process after it is freed.
+void giveBack();
+
 } // namespace IdleMemory

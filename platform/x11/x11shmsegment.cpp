@@ -53,6 +53,19 @@ void scheduleDrop()
         Qt::QueuedConnection);
 }
 
+// Reads one byte of every page, which makes the system map the page into this process. A new
+// segment costs a page fault per page on each side; done here, on another core while the server
+// fills the segment, they no longer follow the server's own before the pixels can be used. Only
+// reads: the server may be writing the same pages.
+void mapPages(const unsigned char *data, std::size_t size)
+{
+    constexpr std::size_t kPage = 4096;
+    unsigned char sum = 0;
+    for (std::size_t at = 0; at < size; at += kPage)
+        sum ^= static_cast<const volatile unsigned char *>(data)[at];
+    (void)sum;
+}
+
 bool sharedMemoryPossible(xcb_connection_t *conn)
 {
     if (g_checked != conn) {
@@ -92,11 +105,21 @@ X11ShmSegment *X11ShmSegment::create(xcb_connection_t *conn, std::size_t size)
     segment->m_id = id;
     segment->m_data = static_cast<unsigned char *>(address);
     segment->m_size = size;
+    segment->m_mapping = std::thread(mapPages, segment->m_data, size);
     return segment;
+}
+
+unsigned char *X11ShmSegment::data()
+{
+    if (m_mapping.joinable())
+        m_mapping.join();
+    return m_data;
 }
 
 void X11ShmSegment::destroy()
 {
+    if (m_mapping.joinable())
+        m_mapping.join();
     // After the application is gone its connection is closed, and the server let go already.
     if (X11Connection::connection() == m_conn) {
         xcb_shm_detach(m_conn, m_id);
