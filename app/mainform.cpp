@@ -9,6 +9,7 @@
 #include "delivery/createuploader.h"
 #include "delivery/iuploader.h"
 #include "delivery/notifier.h"
+#include "platform/idlememory.h"
 #include "platform/instancechannel.h"
 
 #include <QCoreApplication>
@@ -17,12 +18,6 @@
 #include <QPointer>
 
 #include <memory>
-
-namespace {
-
-constexpr int kOverlayKeptMs = 60 * 1000;
-
-} // namespace
 
 MainForm::MainForm(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint)
@@ -36,8 +31,11 @@ MainForm::MainForm(QWidget *parent)
     connect(globalTrayIcon, &TrayIcon::OptionFormEnd, this, &MainForm::RegisterHotkey,
             Qt::DirectConnection);
     m_overlayRelease.setSingleShot(true);
-    m_overlayRelease.setInterval(kOverlayKeptMs);
-    connect(&m_overlayRelease, &QTimer::timeout, this, [this] { m_overlay.reset(); });
+    m_overlayRelease.setInterval(IdleMemory::keepMs());
+    connect(&m_overlayRelease, &QTimer::timeout, this, [this] {
+        m_overlay.reset();
+        IdleMemory::giveBack();
+    });
     SetNoHotKeyHandler([form = QPointer<MainForm>(this)] {
         if (form)
             form->tellNoHotkey();
@@ -98,8 +96,8 @@ void MainForm::runCaptureCycle()
 }
 
 // The overlay window is kept between captures: a new full-screen window costs a new window buffer
-// in this process and in the X server, most of the time before the first frame shows. A minute
-// without a capture gives that memory back.
+// in this process and in the X server, most of the time before the first frame shows. A while
+// without a capture (IdleMemory::keepMs()) gives that memory back.
 CaptureForm *MainForm::overlay()
 {
     m_overlayRelease.stop();

@@ -1,5 +1,6 @@
 #include "platform/x11/x11shmsegment.h"
 
+#include "platform/idlememory.h"
 #include "platform/x11/x11connection.h"
 
 #include <QCoreApplication>
@@ -31,9 +32,7 @@ bool isLocalConnection(xcb_connection_t *conn)
            address.ss_family == AF_UNIX;
 }
 
-// A burst of captures reuses the segment; a minute without one gives the memory back.
-constexpr int kKeepIdleMs = 60 * 1000;
-
+// A burst of captures reuses the segment; a while without one gives the memory back.
 void scheduleDrop()
 {
     QCoreApplication *app = QCoreApplication::instance();
@@ -46,12 +45,25 @@ void scheduleDrop()
             if (!timer) {
                 timer = new QTimer(app);
                 timer->setSingleShot(true);
-                timer->setInterval(kKeepIdleMs);
+                timer->setInterval(IdleMemory::keepMs());
                 QObject::connect(timer, &QTimer::timeout, &X11ShmSegment::dropKept);
             }
             timer->start();
         },
         Qt::QueuedConnection);
+}
+
+// Reads one byte of every page, which makes the system map the page into this process. A new
+// segment costs a page fault per page on each side; done here, on another core while the server
+// fills the segment, they no longer follow the server's own before the pixels can be used. Only
+// reads: the server may be writing the same pages.
+void mapPages(const unsigned char *data, std::size_t size)
+{
+    constexpr std::size_t kPage = 4096;
+    unsigned char sum = 0;
+    for (std::size_t at = 0; at < size; at += kPage)
+        sum ^= static_cast<const volatile unsigned char *>(data)[at];
+    (void)sum;
 }
 
 bool sharedMemoryPossible(xcb_connection_t *conn)
@@ -93,11 +105,21 @@ X11ShmSegment *X11ShmSegment::create(xcb_connection_t *conn, std::size_t size)
     segment->m_id = id;
     segment->m_data = static_cast<unsigned char *>(address);
     segment->m_size = size;
+    segment->m_mapping = std::thread(mapPages, segment->m_data, size);
     return segment;
+}
+
+unsigned char *X11ShmSegment::data()
+{
+    if (m_mapping.joinable())
+        m_mapping.join();
+    return m_data;
 }
 
 void X11ShmSegment::destroy()
 {
+    if (m_mapping.joinable())
+        m_mapping.join();
     // After the application is gone its connection is closed, and the server let go already.
     if (X11Connection::connection() == m_conn) {
         xcb_shm_detach(m_conn, m_id);

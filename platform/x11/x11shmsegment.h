@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <cstddef>
+#include <thread>
 
 // Memory shared with the X server, which writes requested images straight into it. Making a
 // segment costs system calls, a round trip and a page fault on every first touch, so the last one
@@ -20,7 +21,8 @@ public:
     static void dropKept();
 
     xcb_shm_seg_t id() const { return m_id; }
-    unsigned char *data() const { return m_data; }
+    // The memory, once this process has mapped every page of a new segment (see create()).
+    unsigned char *data();
 
 private:
     X11ShmSegment() = default;
@@ -32,4 +34,5 @@ private:
     unsigned char *m_data = nullptr;
     std::size_t m_size = 0;
     bool m_busy = false;
+    std::thread m_mapping; // maps the pages of a new segment while the server fills them
 };

@@ -19,8 +19,11 @@ folder, no update check) and drives it with real X input:
   bare encode      the same desktop encoded alone: exact palette PNG (flat) or JPEG at the saved
                    quality (photo-like), to a file
   scrot, flameshot whole-process time of `scrot -o FILE` and `flameshot full -p DIR`
+  first, after idle hotkey->overlay for the first capture after start, and for captures after a
+                   pause longer than the program's keep time (GLIMRA_KEEP_SECONDS, set short)
   memory           resident set of the program: idle after start, peak (VmHWM) over the captures,
-                   and the peak allowed: idle + 3 x the desktop's bytes
+                   the peak allowed: idle + 3 x the desktop's bytes, and idle once the program has
+                   given its kept capture memory back
 """
 
 import contextlib
@@ -35,6 +38,9 @@ import subprocess
 import sys
 import time
 
+# How long the program keeps its capture memory after a capture (GLIMRA_KEEP_SECONDS); the
+# after-idle runs wait past it. scripts/bench --keep sets it; the program's own is a minute.
+KEEP_SECONDS = int(os.environ.get("GLIMRA_BENCH_KEEP_SECONDS", "5"))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 QUALITY = 100  # "SaveToFileQuality" as the settings file below leaves it
 PROGRAM = TOOL = None  # set from BUILD by main()
@@ -70,7 +76,7 @@ STAGES = ["key", "hotkey", "grabbed", "shown", "paint", "on screen"]
 
 def stage_steps(runs, trace_file):
     """Splits each hotkey run at the program's GLIMRA_TRACE marks: median milliseconds from each
-    stage to the next, over the runs (the first, cold one left out)."""
+    stage to the next, over the runs."""
     marks = []
     with open(trace_file, errors="replace") as trace:
         for line in trace:
@@ -78,7 +84,7 @@ def stage_steps(runs, trace_file):
             if len(parts) == 3 and parts[0] == "glimra-trace":
                 marks.append((float(parts[1]), parts[2]))
     steps = {}
-    for line in runs[1:]:
+    for line in runs:
         start, total = map(float, line.split())
         times = {"key": start, "on screen": start + total}
         for moment, stage in marks:
@@ -157,6 +163,20 @@ def measure_link(env, home, runs, row):
         row["link_text"] = link.strip()
 
 
+def measure_after_idle(env, program, runs, trace_file, row):
+    """The capture a user makes after a pause: each run waits past the program's keep time, so
+    that it has given its overlay window and grab memory back, then presses the hotkey."""
+    idle_runs = []
+    released = []
+    for _ in range(runs):
+        time.sleep(KEEP_SECONDS + 3.0)
+        released.append(memory_kib(program.pid, "VmRSS") / 1024.0)
+        idle_runs += [line for line in tool(env, "hotkey", 1) if line.strip()]
+    row["released"] = median(released)
+    row["hotkey_idle"] = median(per_run(idle_runs))
+    row["idle_steps"] = stage_steps(idle_runs, trace_file)
+
+
 def measure(size, content, runs):
     """One row, in the private session that this process runs in (HOME, DISPLAY, tray)."""
     env = dict(os.environ)
@@ -176,12 +196,14 @@ def measure(size, content, runs):
 
     write_settings(home, ["DefaultUploader=Save to file", f"SaveToFilePath={shots}"])
     trace_file = os.path.join(home, "trace.log")
+    program_env = dict(env, GLIMRA_TRACE="1", GLIMRA_KEEP_SECONDS=str(KEEP_SECONDS))
     with open(trace_file, "w") as trace, \
-            running([PROGRAM], dict(env, GLIMRA_TRACE="1"), stderr=trace) as program:
+            running([PROGRAM], program_env, stderr=trace) as program:
         time.sleep(2.0)
         row["idle"] = memory_kib(program.pid, "VmRSS") / 1024.0
         hotkey_runs = [line for line in tool(env, "hotkey", runs + 1) if line.strip()]
-        row["steps"] = stage_steps(hotkey_runs, trace_file)
+        row["steps"] = stage_steps(hotkey_runs[1:], trace_file)
+        row["first_steps"] = stage_steps(hotkey_runs[:1], trace_file)
         hotkey = per_run(hotkey_runs)
         row["hotkey_first"] = hotkey[0] if hotkey else math.nan
         row["hotkey"] = median(hotkey[1:])
@@ -189,6 +211,8 @@ def measure(size, content, runs):
             row["send"] = median(per_run(tool(env, "send", shots, runs + 1))[1:])
         row["peak"] = memory_kib(program.pid, "VmHWM") / 1024.0
         row["idle_after"] = memory_kib(program.pid, "VmRSS") / 1024.0
+        if not math.isnan(row["hotkey"]):
+            measure_after_idle(env, program, runs, trace_file, row)
     if not math.isnan(row["hotkey"]) and os.path.exists(f"{ROOT}/server/glimra/put.php"):
         measure_link(env, home, runs, row)
     row["allowed_peak"] = row["idle"] + 3 * width * height * 4 / 2 ** 20
@@ -223,6 +247,17 @@ def print_tables(rows):
               f"| {cell(r.get('link'))} "
               f"| {cell(r.get('idle'))} | {cell(r.get('peak'))} | {cell(r.get('allowed_peak'))} "
               f"| {cell(r.get('idle_after'))} |")
+    print(f"\nThe capture after a pause (medians, ms; memory in MiB; the program keeps its capture "
+          f"memory {KEEP_SECONDS} s)\n")
+    print("| size | content | warm | first after start | first/warm | after idle | idle/warm "
+          "| idle at start | idle after the memory is given back |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for r in rows:
+        warm = r.get("hotkey")
+        print(f"| {r['size']} | {r['content']} | {cell(warm)} | {cell(r.get('hotkey_first'))} "
+              f"| {ratio(r.get('hotkey_first'), warm)} | {cell(r.get('hotkey_idle'))} "
+              f"| {ratio(r.get('hotkey_idle'), warm)} | {cell(r.get('idle'))} "
+              f"| {cell(r.get('released'))} |")
     print("\nSingle steps in the program's own code (medians, ms)\n")
     print("| size | content | grab shm | grab shm, new segment | grab GetImage | grab Qt "
           "| darkened paint |")
@@ -233,12 +268,14 @@ def print_tables(rows):
               f"| {cell(r.get('grab_qt'))} | {cell(r.get('darken_paint'))} |")
     print("\nHotkey→overlay by step, from the program's GLIMRA_TRACE marks (medians, ms)\n")
     steps = [f"{a}→{b}" for a, b in zip(STAGES, STAGES[1:])]
-    print("| size | content | " + " | ".join(steps) + " |")
-    print("|---|---|" + "---|" * len(steps))
+    print("| size | content | capture | " + " | ".join(steps) + " |")
+    print("|---|---|---|" + "---|" * len(steps))
     for r in rows:
-        found = r.get("steps", {})
-        print(f"| {r['size']} | {r['content']} | "
-              + " | ".join(cell(found.get(step)) for step in steps) + " |")
+        for key, name in (("steps", "warm"), ("first_steps", "first after start"),
+                          ("idle_steps", "after idle")):
+            found = r.get(key, {})
+            print(f"| {r['size']} | {r['content']} | {name} | "
+                  + " | ".join(cell(found.get(step)) for step in steps) + " |")
     for r in rows:
         if r.get("link_text"):
             print(f"\nlast link on the clipboard ({r['size']} {r['content']}): {r['link_text']}")
