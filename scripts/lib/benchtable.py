@@ -169,7 +169,9 @@ def measure_after_idle(env, program, runs, trace_file, row):
     idle_runs = []
     released = []
     for _ in range(runs):
-        time.sleep(KEEP_SECONDS + 3.0)
+        # The grab's memory goes a keep time after its image, which the popup may hold a few
+        # seconds past the capture.
+        time.sleep(KEEP_SECONDS + 8.0)
         released.append(memory_kib(program.pid, "VmRSS") / 1024.0)
         idle_runs += [line for line in tool(env, "hotkey", 1) if line.strip()]
     row["released"] = median(released)
