@@ -179,8 +179,10 @@ def measure_after_idle(env, program, runs, trace_file, row):
     row["idle_steps"] = stage_steps(idle_runs, trace_file)
 
 
-def measure(size, content, runs):
-    """One row, in the private session that this process runs in (HOME, DISPLAY, tray)."""
+def start_row(size, content):
+    """What a row starts from, in the private session that this process's environment names: the
+    environment, the home, a folder for the program's files and one for the others', the
+    desktop's width and height, and the row itself."""
     env = dict(os.environ)
     home = env["HOME"]
     shots = os.path.join(home, "shots")
@@ -188,7 +190,12 @@ def measure(size, content, runs):
     os.makedirs(shots)
     os.makedirs(others)
     width, height = map(int, size.split("x"))
-    row = {"size": size, "content": content}
+    return env, home, shots, others, width, height, {"size": size, "content": content}
+
+
+def measure(size, content, runs):
+    """One row, in the private session that this process runs in (HOME, DISPLAY, tray)."""
+    env, home, shots, others, width, height, row = start_row(size, content)
     row["colours"] = int(named_figures(tool(env, "desktop", content)).get("colours", 0))
     row.update(named_figures(tool(env, "steps", runs)))
     encode = named_figures(tool(env, "encode", others, QUALITY, runs))
@@ -233,51 +240,60 @@ def ratio(over, under):
     return f"{over / under:.2f}"
 
 
-def print_tables(rows):
-    print("\nAs the user feels it (medians, ms; memory in MiB)\n")
-    print("| size | content | colours | hotkey→overlay | first capture | send→file | bare encode | send/encode "
-          "| scrot | flameshot | scrot/ours | flameshot/ours | return→link | idle | peak "
-          "| peak allowed | idle after |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
-    for r in rows:
-        send = r.get("send")
-        print(f"| {r['size']} | {r['content']} | {r['colours']} | {cell(r.get('hotkey'))} "
-              f"| {cell(r.get('hotkey_first'))} "
-              f"| {cell(send)} | {cell(r.get('encode'))} | {ratio(send, r.get('encode'))} "
-              f"| {cell(r.get('scrot'))} | {cell(r.get('flameshot'))} "
-              f"| {ratio(r.get('scrot'), send)} | {ratio(r.get('flameshot'), send)} "
-              f"| {cell(r.get('link'))} "
-              f"| {cell(r.get('idle'))} | {cell(r.get('peak'))} | {cell(r.get('allowed_peak'))} "
-              f"| {cell(r.get('idle_after'))} |")
-    print(f"\nThe capture after a pause (medians, ms; memory in MiB; the program keeps its capture "
-          f"memory {KEEP_SECONDS} s)\n")
-    print("| size | content | warm | first after start | first/warm | after idle | idle/warm "
-          "| idle at start | idle after the memory is given back |")
-    print("|---|---|---|---|---|---|---|---|---|")
-    for r in rows:
-        warm = r.get("hotkey")
-        print(f"| {r['size']} | {r['content']} | {cell(warm)} | {cell(r.get('hotkey_first'))} "
-              f"| {ratio(r.get('hotkey_first'), warm)} | {cell(r.get('hotkey_idle'))} "
-              f"| {ratio(r.get('hotkey_idle'), warm)} | {cell(r.get('idle'))} "
-              f"| {cell(r.get('released'))} |")
-    print("\nSingle steps in the program's own code (medians, ms)\n")
-    print("| size | content | grab shm | grab shm, new segment | grab GetImage | grab Qt "
-          "| darkened paint |")
-    print("|---|---|---|---|---|---|---|")
-    for r in rows:
-        print(f"| {r['size']} | {r['content']} | {cell(r.get('grab_shm'))} "
-              f"| {cell(r.get('grab_shm_fresh_segment'))} | {cell(r.get('grab_getimage'))} "
-              f"| {cell(r.get('grab_qt'))} | {cell(r.get('darken_paint'))} |")
-    print("\nHotkey→overlay by step, from the program's GLIMRA_TRACE marks (medians, ms)\n")
+def table(title, headers, lines):
+    """Prints a Markdown table under its title: the header row, its rule, one row per line of
+    cells."""
+    print(f"\n{title}\n")
+    print("| " + " | ".join(headers) + " |")
+    print("|" + "---|" * len(headers))
+    for line in lines:
+        print("| " + " | ".join(str(value) for value in line) + " |")
+
+
+def steps_table(title, first_header, rows, captures):
+    """The hotkey (or request) to overlay split at the program's GLIMRA_TRACE marks: one line per
+    row and each (key, name) of captures, name in a column of its own when it is given."""
     steps = [f"{a}→{b}" for a, b in zip(STAGES, STAGES[1:])]
-    print("| size | content | capture | " + " | ".join(steps) + " |")
-    print("|---|---|---|" + "---|" * len(steps))
+    named = any(name for _, name in captures)
+    headers = ["size", "content"] + (["capture"] if named else []) + [first_header] + steps[1:]
+    lines = []
     for r in rows:
-        for key, name in (("steps", "warm"), ("first_steps", "first after start"),
-                          ("idle_steps", "after idle")):
+        for key, name in captures:
             found = r.get(key, {})
-            print(f"| {r['size']} | {r['content']} | {name} | "
-                  + " | ".join(cell(found.get(step)) for step in steps) + " |")
+            lines.append([r["size"], r["content"]] + ([name] if named else [])
+                         + [cell(found.get(step)) for step in steps])
+    table(title, headers, lines)
+
+
+def print_tables(rows):
+    table("As the user feels it (medians, ms; memory in MiB)",
+          ["size", "content", "colours", "hotkey→overlay", "first capture", "send→file",
+           "bare encode", "send/encode", "scrot", "flameshot", "scrot/ours", "flameshot/ours",
+           "return→link", "idle", "peak", "peak allowed", "idle after"],
+          [[r["size"], r["content"], r["colours"], cell(r.get("hotkey")),
+            cell(r.get("hotkey_first")), cell(r.get("send")), cell(r.get("encode")),
+            ratio(r.get("send"), r.get("encode")), cell(r.get("scrot")), cell(r.get("flameshot")),
+            ratio(r.get("scrot"), r.get("send")), ratio(r.get("flameshot"), r.get("send")),
+            cell(r.get("link")), cell(r.get("idle")), cell(r.get("peak")),
+            cell(r.get("allowed_peak")), cell(r.get("idle_after"))] for r in rows])
+    table(f"The capture after a pause (medians, ms; memory in MiB; the program keeps its capture "
+          f"memory {KEEP_SECONDS} s)",
+          ["size", "content", "warm", "first after start", "first/warm", "after idle", "idle/warm",
+           "idle at start", "idle after the memory is given back"],
+          [[r["size"], r["content"], cell(r.get("hotkey")), cell(r.get("hotkey_first")),
+            ratio(r.get("hotkey_first"), r.get("hotkey")), cell(r.get("hotkey_idle")),
+            ratio(r.get("hotkey_idle"), r.get("hotkey")), cell(r.get("idle")),
+            cell(r.get("released"))] for r in rows])
+    table("Single steps in the program's own code (medians, ms)",
+          ["size", "content", "grab shm", "grab shm, new segment", "grab GetImage", "grab Qt",
+           "darkened paint"],
+          [[r["size"], r["content"], cell(r.get("grab_shm")),
+            cell(r.get("grab_shm_fresh_segment")), cell(r.get("grab_getimage")),
+            cell(r.get("grab_qt")), cell(r.get("darken_paint"))] for r in rows])
+    steps_table("Hotkey→overlay by step, from the program's GLIMRA_TRACE marks (medians, ms)",
+                "key→hotkey", rows,
+                [("steps", "warm"), ("first_steps", "first after start"),
+                 ("idle_steps", "after idle")])
     for r in rows:
         if r.get("link_text"):
             print(f"\nlast link on the clipboard ({r['size']} {r['content']}): {r['link_text']}")

@@ -44,7 +44,8 @@ import sys
 import time
 
 from benchtable import (QUALITY, cell, command_line, median, named_figures, per_run, ratio,
-                        running, stage_steps, timed_process, write_settings)
+                        running, stage_steps, start_row, steps_table, table, timed_process,
+                        write_settings)
 
 # The windows of glimra-waybench, by their titles (bench/waylanddesktop.h).
 DESKTOP_TITLE = "Bench desktop"
@@ -148,14 +149,7 @@ def wait_for_program(env, pid):
 
 def measure(size, content, runs):
     """One row, in the private session that this process's environment names."""
-    env = dict(os.environ)
-    home = env["HOME"]
-    shots = os.path.join(home, "shots")
-    others = os.path.join(home, "others")
-    os.makedirs(shots)
-    os.makedirs(others)
-    width, height = map(int, size.split("x"))
-    row = {"size": size, "content": content}
+    env, home, shots, others, width, height, row = start_row(size, content)
     place_windows(env, width, height)
     with desktop(env, content) as colours:
         if colours is None:
@@ -190,36 +184,21 @@ def measure(size, content, runs):
 
 
 def print_tables(rows):
-    print("\nWayland (headless sway), as the user feels it (medians, ms)\n")
-    print("| size | content | colours | request→overlay | first capture | key→overlay (sway exec) "
-          "| send→file | bare encode | send/encode |")
-    print("|---|---|---|---|---|---|---|---|---|")
-    for r in rows:
-        send = r.get("send")
-        print(f"| {r['size']} | {r['content']} | {r.get('colours', '—')} "
-              f"| {cell(r.get('request'))} | {cell(r.get('request_first'))} "
-              f"| {cell(r.get('key'))} | {cell(send)} | {cell(r.get('encode'))} "
-              f"| {ratio(send, r.get('encode'))} |")
-    print("\nScreen copy: ours in process against grim's whole process (medians, ms)\n")
-    print("| size | content | our grab | first in a process | grim -t ppm | grim (PNG) "
-          "| grim ppm/ours | grim PNG/ours | darkened paint |")
-    print("|---|---|---|---|---|---|---|---|---|")
-    for r in rows:
-        grab = r.get("grab")
-        print(f"| {r['size']} | {r['content']} | {cell(grab)} | {cell(r.get('grab_first'))} "
-              f"| {cell(r.get('grim_ppm'))} | {cell(r.get('grim_png'))} "
-              f"| {ratio(r.get('grim_ppm'), grab)} | {ratio(r.get('grim_png'), grab)} "
-              f"| {cell(r.get('darken_paint'))} |")
-    print("\nRequest→overlay by step, from the program's GLIMRA_TRACE marks (medians, ms)\n")
-    stages = ["key", "hotkey", "grabbed", "shown", "paint", "on screen"]
-    steps = [f"{a}→{b}" for a, b in zip(stages, stages[1:])]
+    table("Wayland (headless sway), as the user feels it (medians, ms)",
+          ["size", "content", "colours", "request→overlay", "first capture",
+           "key→overlay (sway exec)", "send→file", "bare encode", "send/encode"],
+          [[r["size"], r["content"], r.get("colours", "—"), cell(r.get("request")),
+            cell(r.get("request_first")), cell(r.get("key")), cell(r.get("send")),
+            cell(r.get("encode")), ratio(r.get("send"), r.get("encode"))] for r in rows])
+    table("Screen copy: ours in process against grim's whole process (medians, ms)",
+          ["size", "content", "our grab", "first in a process", "grim -t ppm", "grim (PNG)",
+           "grim ppm/ours", "grim PNG/ours", "darkened paint"],
+          [[r["size"], r["content"], cell(r.get("grab")), cell(r.get("grab_first")),
+            cell(r.get("grim_ppm")), cell(r.get("grim_png")), ratio(r.get("grim_ppm"), r.get("grab")),
+            ratio(r.get("grim_png"), r.get("grab")), cell(r.get("darken_paint"))] for r in rows])
     # The first stage is the request here.
-    print("| size | content | request→hotkey | " + " | ".join(steps[1:]) + " |")
-    print("|---|---|" + "---|" * len(steps))
-    for r in rows:
-        found = r.get("steps", {})
-        print(f"| {r['size']} | {r['content']} | "
-              + " | ".join(cell(found.get(step)) for step in steps) + " |")
+    steps_table("Request→overlay by step, from the program's GLIMRA_TRACE marks (medians, ms)",
+                "request→hotkey", rows, [("steps", None)])
     for r in rows:
         if r.get("note"):
             print(f"\n{r['size']} {r['content']}: {r['note']}")
