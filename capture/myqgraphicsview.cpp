@@ -64,6 +64,8 @@ void MyQGraphicsView::answerConfigure(QWidget *window, QEvent *event)
         return;
     if (!DesktopShell::overlayAsksFullScreen())
         return;
+    if (type == QEvent::WindowStateChange && window->isFullScreen())
+        DesktopShell::markOpaque(window);
     // The view's own pixel at the window's corner: the window itself is covered by its view.
     for (MyQGraphicsView *view : window->findChildren<MyQGraphicsView *>())
         view->viewport()->update(

@@ -20,7 +20,8 @@ public:
     // For the window holding a view, on each change event: a full-screen window that the
     // compositor reconfigures (made full screen, activated) gets a frame after it. sway applies
     // such a change together with the window's next frame; a window that is already the size it is
-    // told has nothing new to paint and would keep the compositor waiting (200 ms on sway).
+    // told has nothing new to paint and would keep the compositor waiting (200 ms on sway). Made
+    // full screen, it is marked opaque again (DesktopShell::markOpaque()).
     static void answerConfigure(QWidget *window, QEvent *event);
 
     bool forwardToScene = false;

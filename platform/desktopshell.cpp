@@ -15,4 +15,6 @@ void placePopup(QWidget *popup, const QPoint &position)
     PlatformFamily::current().placePopup(popup, position);
 }
 
+void markOpaque(QWidget *window) { PlatformFamily::current().markOpaque(window); }
+
 } // namespace DesktopShell

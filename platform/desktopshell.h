@@ -24,4 +24,11 @@ bool trayActivatesOnce();
 // which makes tiling compositors float it, and sway is asked to put it there without focusing it.
 void placePopup(QWidget *popup, const QPoint &position);
 
+// Tells the compositor again that a full-screen window hides all that lies below it. Qt's Wayland
+// plugin (6.4) sends a window's opaque region for its first surface only, not for the new surface
+// of each later show; sway then blends the overlay over the desktop like a translucent window,
+// which its software renderer does at a fraction of the speed of a plain copy. Call it once the
+// window has its full size. Nothing to do on X11.
+void markOpaque(QWidget *window);
+
 } // namespace DesktopShell

@@ -49,4 +49,5 @@ public:
     virtual bool overlayPerOutput() = 0;
     virtual bool trayActivatesOnce() = 0;
     virtual void placePopup(QWidget *popup, const QPoint &position) = 0;
+    virtual void markOpaque(QWidget *window) = 0;
 };

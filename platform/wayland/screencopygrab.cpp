@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -57,27 +58,29 @@ struct ScreencopyGrab::Frame {
     int height = 0;
     int stride = 0;
     bool yInverted = false;
-    std::unique_ptr<WaylandShmBuffer> memory;
+    WaylandShmBuffer *memory = nullptr; // busy while this frame holds it
 
     ~Frame()
     {
         if (frame)
             zwlr_screencopy_frame_v1_destroy(frame);
+        if (memory)
+            WaylandShmBuffer::release(memory);
     }
 
     bool settled() const { return state == State::Ready || state == State::Failed; }
 
-    // The copy as an image over the shared memory, which the image then owns.
+    // The copy as an image over the shared memory, which the image then holds.
     QImage takeImage()
     {
-        unsigned char *data = memory->takeMemory();
+        unsigned char *data = memory->data();
         makeOpaque(data, std::size_t(stride / 4) * std::size_t(height));
         if (yInverted)
             flipRows(data, height, stride);
         const bool swapped = format == kAbgr8888 || format == kXbgr8888;
         QImage image(data, width, height, stride,
                      swapped ? QImage::Format_RGBX8888 : QImage::Format_RGB32,
-                     &WaylandShmBuffer::unmapMemory, data);
+                     &WaylandShmBuffer::release, std::exchange(memory, nullptr));
         return swapped ? image.convertToFormat(QImage::Format_RGB32) : image;
     }
 
@@ -174,7 +177,7 @@ bool ScreencopyGrab::waitForBuffers()
     for (const auto &frame : m_frames) {
         if (frame->state == Frame::State::Failed || !knownFormat(frame->format))
             return false;
-        frame->memory = WaylandShmBuffer::create(display->shm(), frame->width, frame->height,
+        frame->memory = WaylandShmBuffer::acquire(display->shm(), frame->width, frame->height,
                                                  frame->stride, frame->format);
         if (!frame->memory)
             return false;

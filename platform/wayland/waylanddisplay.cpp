@@ -1,5 +1,7 @@
 #include "platform/wayland/waylanddisplay.h"
 
+#include "platform/wayland/waylandshmbuffer.h"
+
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
@@ -99,8 +101,10 @@ WaylandDisplay::~WaylandDisplay()
         zxdg_output_manager_v1_destroy(m_xdgOutputs);
     if (m_screencopy)
         zwlr_screencopy_manager_v1_destroy(m_screencopy);
-    if (m_shm)
+    if (m_shm) {
+        WaylandShmBuffer::forgetConnection(m_shm);
         wl_shm_destroy(m_shm);
+    }
     if (m_registry)
         wl_registry_destroy(m_registry);
     if (m_display)

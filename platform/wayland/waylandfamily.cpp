@@ -4,11 +4,14 @@
 #include "platform/wayland/swayfocus.h"
 #include "platform/wayland/swaywindows.h"
 #include "platform/wayland/waylandgrabber.h"
+#include "platform/wayland/waylandshmbuffer.h"
 #include "platform/x11/x11virtualkeys.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QRegion>
+#include <QWindow>
 
 PlatformFamily &WaylandFamily::instance()
 {
@@ -51,8 +54,7 @@ std::unique_ptr<PendingGrab> WaylandFamily::requestGrab(const QRect &rect, Scree
 
 ScreenGrabber::Method WaylandFamily::lastGrabMethod() { return ScreenGrabber::Method::Fastest; }
 
-// Each grab's buffers go with its image; nothing is kept between captures.
-void WaylandFamily::releaseGrabMemory() {}
+void WaylandFamily::releaseGrabMemory() { WaylandShmBuffer::dropKept(); }
 
 // The popup keeps its size, which makes tiling compositors float it, and sway is asked to put it
 // at position without focusing it.
@@ -60,4 +62,16 @@ void WaylandFamily::placePopup(QWidget *popup, const QPoint &position)
 {
     popup->setFixedSize(popup->size());
     SwayWindows::placeUnfocused(popup->windowTitle(), position);
+}
+
+// A window mask is the one public way to reach the surface's regions: Qt sends a mask that differs
+// from the last one as the input region and, for an opaque window, as the opaque region. Taking the
+// mask away again leaves input everywhere, and a mask that differs at the next show.
+void WaylandFamily::markOpaque(QWidget *window)
+{
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return;
+    handle->setMask(QRect(QPoint(0, 0), handle->size()));
+    handle->setMask(QRegion());
 }

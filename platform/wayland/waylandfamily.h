@@ -27,4 +27,5 @@ public:
     // StatusNotifierItem hosts send no double click.
     bool trayActivatesOnce() override { return true; }
     void placePopup(QWidget *popup, const QPoint &position) override;
+    void markOpaque(QWidget *window) override;
 };

@@ -24,4 +24,5 @@ public:
     bool trayActivatesOnce() override { return false; }
     // The popup's own geometry already places it, and X11 windows that ask for no focus get none.
     void placePopup(QWidget *, const QPoint &) override {}
+    void markOpaque(QWidget *) override {}
 };

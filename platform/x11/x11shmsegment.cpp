@@ -3,10 +3,6 @@
 #include "platform/idlememory.h"
 #include "platform/x11/x11connection.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QTimer>
-
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
@@ -30,40 +26,6 @@ bool isLocalConnection(xcb_connection_t *conn)
     const int fd = xcb_get_file_descriptor(conn);
     return getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
            address.ss_family == AF_UNIX;
-}
-
-// A burst of captures reuses the segment; a while without one gives the memory back.
-void scheduleDrop()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [app] {
-            static QPointer<QTimer> timer;
-            if (!timer) {
-                timer = new QTimer(app);
-                timer->setSingleShot(true);
-                timer->setInterval(IdleMemory::keepMs());
-                QObject::connect(timer, &QTimer::timeout, &X11ShmSegment::dropKept);
-            }
-            timer->start();
-        },
-        Qt::QueuedConnection);
-}
-
-// Reads one byte of every page, which makes the system map the page into this process. A new
-// segment costs a page fault per page on each side; done here, on another core while the server
-// fills the segment, they no longer follow the server's own before the pixels can be used. Only
-// reads: the server may be writing the same pages.
-void mapPages(const unsigned char *data, std::size_t size)
-{
-    constexpr std::size_t kPage = 4096;
-    unsigned char sum = 0;
-    for (std::size_t at = 0; at < size; at += kPage)
-        sum ^= static_cast<const volatile unsigned char *>(data)[at];
-    (void)sum;
 }
 
 bool sharedMemoryPossible(xcb_connection_t *conn)
@@ -105,21 +67,19 @@ X11ShmSegment *X11ShmSegment::create(xcb_connection_t *conn, std::size_t size)
     segment->m_id = id;
     segment->m_data = static_cast<unsigned char *>(address);
     segment->m_size = size;
-    segment->m_mapping = std::thread(mapPages, segment->m_data, size);
+    segment->m_mapping.start(segment->m_data, size);
     return segment;
 }
 
 unsigned char *X11ShmSegment::data()
 {
-    if (m_mapping.joinable())
-        m_mapping.join();
+    m_mapping.wait();
     return m_data;
 }
 
 void X11ShmSegment::destroy()
 {
-    if (m_mapping.joinable())
-        m_mapping.join();
+    m_mapping.wait();
     // After the application is gone its connection is closed, and the server let go already.
     if (X11Connection::connection() == m_conn) {
         xcb_shm_detach(m_conn, m_id);
@@ -162,7 +122,7 @@ void X11ShmSegment::release(void *segment)
         else if (released != g_kept)
             released->destroy();
     }
-    scheduleDrop();
+    IdleMemory::dropWhenIdle(&X11ShmSegment::dropKept);
 }
 
 void X11ShmSegment::dropKept()

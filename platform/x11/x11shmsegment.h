@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/pageprefault.h"
+
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <cstddef>
-#include <thread>
 
 // Memory shared with the X server, which writes requested images straight into it. Making a
 // segment costs system calls, a round trip and a page fault on every first touch, so the last one
@@ -34,5 +35,5 @@ private:
     unsigned char *m_data = nullptr;
     std::size_t m_size = 0;
     bool m_busy = false;
-    std::thread m_mapping; // maps the pages of a new segment while the server fills them
+    PagePrefault m_mapping; // maps the pages of a new segment while the server fills them
 };

@@ -14,11 +14,18 @@ namespace {
 
 // A window of noise, so that any misplaced pixel shows.
 class NoiseWindow : public QWidget {
+public:
+    void reseed(quint32 seed)
+    {
+        m_seed = seed;
+        repaint();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QImage noise(size(), QImage::Format_RGB32);
-        QRandomGenerator random(7);
+        QRandomGenerator random(m_seed);
         for (int y = 0; y < noise.height(); ++y) {
             auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
             for (int x = 0; x < noise.width(); ++x)
@@ -26,6 +33,9 @@ protected:
         }
         QPainter(this).drawImage(0, 0, noise);
     }
+
+private:
+    quint32 m_seed = 7;
 };
 
 bool allBlack(const QImage &image)
@@ -87,6 +97,22 @@ private Q_SLOTS:
         QVERIFY(samePixels(image.copy(0, 0, 20, 80), SwaySession::grim(QRect(1900, 1000, 20, 80))));
         QVERIFY(allBlack(image.copy(20, 0, 20, 100)));
         QVERIFY(allBlack(image.copy(0, 80, 40, 20)));
+    }
+
+    // Grabs reuse their shared memory, but never while an image made over it is still alive.
+    void heldImageKeepsItsPixels()
+    {
+        const QRect output(0, 0, 1920, 1080);
+        const QImage before = grab(output);
+        const QImage shownBefore = SwaySession::grim(output);
+        m_window->reseed(11);
+        QTest::qWait(300);
+        const QImage after = grab(output);
+        QVERIFY(samePixels(after, SwaySession::grim(output)));
+        QVERIFY(samePixels(before, shownBefore));
+        QVERIFY(!samePixels(before, after));
+        m_window->reseed(7);
+        QTest::qWait(300);
     }
 
     // A scaled output is copied in its device pixels: 3840 x 2160 for 1920 x 1080 logical ones.
