@@ -8,9 +8,9 @@
 #include "platform/x11/x11virtualkeys.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
-#include <QRegion>
 #include <QWindow>
 
 PlatformFamily &WaylandFamily::instance()

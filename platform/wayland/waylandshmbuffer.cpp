@@ -139,10 +139,12 @@ void WaylandShmBuffer::dropKept()
     std::vector<WaylandShmBuffer *> idle;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        const auto busy = std::stable_partition(keptBuffers().begin(), keptBuffers().end(),
-                                                [](const WaylandShmBuffer *b) { return b->m_busy; });
-        idle.assign(busy, keptBuffers().end());
-        keptBuffers().erase(busy, keptBuffers().end());
+        // Busy ones first, in their order; the idle ones after them go.
+        const auto firstIdle =
+            std::stable_partition(keptBuffers().begin(), keptBuffers().end(),
+                                  [](const WaylandShmBuffer *b) { return b->m_busy; });
+        idle.assign(firstIdle, keptBuffers().end());
+        keptBuffers().erase(firstIdle, keptBuffers().end());
     }
     for (WaylandShmBuffer *buffer : idle)
         delete buffer;

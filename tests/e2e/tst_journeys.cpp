@@ -23,6 +23,24 @@ const QRect kFlat(100, 100, 300, 200);
 const QRect kFlatOther(30, 280, 500, 300);
 const QRect kPhoto(1100, 200, 400, 300);
 
+// Memory the program shares with the X server, in MiB: the grab's segment and the overlay's window
+// buffer, each about a screenful.
+double sharedMemoryMib(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    qulonglong bytes = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2 || fields.at(1) != "rw-s")
+            continue;
+        const QList<QByteArray> range = fields.at(0).split('-');
+        bytes += range.value(1).toULongLong(nullptr, 16) - range.value(0).toULongLong(nullptr, 16);
+    }
+    return bytes / (1024.0 * 1024.0);
+}
+
 } // namespace
 
 class TestJourneys : public QObject {
@@ -79,6 +97,27 @@ private Q_SLOTS:
         }
         QCOMPARE(QDir(directory).entryList(QDir::Files), QStringList({"1.png", "2.jpg", "3.png"}));
         QCOMPARE(clipboardText("clipboard"), kBefore);
+    }
+
+    // What makes the next capture fast is kept a while (3 s here) after the last one, and then all
+    // of it goes at once. A whole-screen selection is the grabbed image itself, which the overlay
+    // holds: its shared memory once stayed another keep time after the overlay had gone.
+    void captureMemoryGoesAKeepTimeAfterTheCapture()
+    {
+        QTemporaryDir shots;
+        writeSettings("DefaultUploader=Save to file\nSaveToFilePath=" + shots.path().toUtf8() +
+                      "\n");
+        Program glimra({{QStringLiteral("GLIMRA_KEEP_SECONDS"), QStringLiteral("3")}});
+        QVERIFY(glimra.isReady());
+        QVERIFY(glimra.capture(m_stage.picture().rect()));
+        QElapsedTimer sinceCapture;
+        sinceCapture.start();
+        QVERIFY(
+            waitForPopup(QStringLiteral("Saved to ") + shots.filePath(QStringLiteral("1.png"))));
+        QVERIFY2(sharedMemoryMib(glimra.pid()) > 8, "kept for the next capture");
+        QTRY_VERIFY_WITH_TIMEOUT(sharedMemoryMib(glimra.pid()) < 2, 10000);
+        QVERIFY2(sinceCapture.elapsed() < 5000,
+                 qPrintable(QString::number(sinceCapture.elapsed())));
     }
 
     void uploadToTheServiceCopiesTheLink()
