@@ -178,7 +178,7 @@ bool ScreencopyGrab::waitForBuffers()
         if (frame->state == Frame::State::Failed || !knownFormat(frame->format))
             return false;
         frame->memory = WaylandShmBuffer::acquire(display->shm(), frame->width, frame->height,
-                                                 frame->stride, frame->format);
+                                                  frame->stride, frame->format);
         if (!frame->memory)
             return false;
         zwlr_screencopy_frame_v1_copy(frame->frame, frame->memory->buffer());
