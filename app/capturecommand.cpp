@@ -1,48 +1,31 @@
 #include "app/capturecommand.h"
 
+#include "app/capturerequest.h"
 #include "platform/instancechannel.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QThread>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-const QString kChannel = QStringLiteral("glimra");
-constexpr char kRequest[] = "capture";
 // A copy that holds the guard listens within moments of its start; this covers a slow start.
 constexpr int kStartingCopyMs = 10000;
-constexpr int kAnswerMs = 5000;
-
-[[noreturn]] void noAnswer()
-{
-    std::fputs("glimra: the running copy does not answer\n", stderr);
-    std::exit(1);
-}
 
 } // namespace
 
 namespace CaptureCommand {
 
-InstanceChannel *listen(QObject *parent) { return new InstanceChannel(kChannel, parent); }
-
-bool isCaptureRequest(const QByteArray &request) { return request == kRequest; }
-
-bool sendToRunningCopy()
+InstanceChannel *listen(QObject *parent)
 {
-    switch (InstanceChannel::send(kChannel, kRequest, kAnswerMs)) {
-    case InstanceChannel::Delivery::Taken:
-        return true;
-    case InstanceChannel::Delivery::NoListener:
-        return false;
-    case InstanceChannel::Delivery::NoAnswer:
-        break;
-    }
-    noAnswer(); // sending again could capture twice once the copy wakes up
+    return new InstanceChannel(QString::fromLatin1(CaptureRequest::kChannel), parent);
 }
+
+bool isCaptureRequest(const QByteArray &request) { return request == CaptureRequest::kWord; }
+
+bool sendToRunningCopy() { return CaptureRequest::sendToRunningCopy(); }
 
 void handOver()
 {
@@ -52,7 +35,7 @@ void handOver()
             std::exit(0);
         QThread::msleep(50);
     }
-    noAnswer();
+    CaptureRequest::noAnswer();
 }
 
 } // namespace CaptureCommand

@@ -1,39 +1,53 @@
-#include "app/capturecommand.h"
-#include "app/checksingleinstance.h"
-#include "app/commandline.h"
-#include "app/displayfailureguard.h"
-#include "app/mainform.h"
-#include "platform/quitsignals.h"
+// The `glimra` executable: a launcher that links no Qt library. The program itself is the module
+// libglimra.so, loaded here. A key bound to `glimra --capture` mostly finds a copy running, and
+// handing it the request then takes a few milliseconds instead of the tens that loading Qt's
+// libraries costs before main() could run.
+#include "app/capturerequest.h"
 
-#include <QApplication>
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include <memory>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Entry = int (*)(int argc, char **argv);
+
+// The folder of this executable.
+std::string ownFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return ".";
+    const std::string file(path, std::size_t(length));
+    return file.substr(0, file.rfind('/'));
+}
+
+// Beside the executable in a build folder, in the program's own library folder once installed.
+Entry loadProgram()
+{
+    const std::string folder = ownFolder();
+    std::string module = folder + "/libglimra.so";
+    if (::access(module.c_str(), F_OK) != 0)
+        module = folder + "/../" GLIMRA_MODULE_DIR "/libglimra.so";
+    void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return handle ? reinterpret_cast<Entry>(::dlsym(handle, "glimraMain")) : nullptr;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    const CommandLine commandLine(CommandLine::fromArgv(argc, argv));
-    if (!commandLine.startsProgram())
-        return commandLine.exitCode();
-    const bool capture = commandLine.capture();
-    if (capture && CaptureCommand::sendToRunningCopy())
-        return 0; // the running copy captures; this start needs no display of its own
-    Q_INIT_RESOURCE(glimra2);
-    DisplayFailureGuard noDisplay;
-    QApplication app(argc, argv);
-    noDisplay.release();
-    QApplication::setQuitOnLastWindowClosed(false);
-    QCoreApplication::processEvents();
-    if (capture)
-        checkSingleInstanceForCapture();
-    else
-        checkSingleInstance();
-
-    auto hiddenParent = std::make_unique<QWidget>();
-    auto *mainForm = new MainForm(hiddenParent.get());
-    QuitSignals::install([mainForm] { mainForm->Exit(); });
-    if (capture) // once the event loop runs, as a request from a later start would be
-        QMetaObject::invokeMethod(mainForm, &MainForm::captureOnRequest, Qt::QueuedConnection);
-    const int result = QApplication::exec();
-    delete mainForm; // writes the settings on its way out
-    return result;
+    if (argc == 2 && std::strcmp(argv[1], "--capture") == 0 && CaptureRequest::sendToRunningCopy())
+        return 0;
+    const Entry program = loadProgram();
+    if (!program) {
+        std::fprintf(stderr, "glimra: cannot load the program: %s\n", ::dlerror());
+        return 1;
+    }
+    return program(argc, argv);
 }

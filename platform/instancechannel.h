@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/channelclient.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,11 +17,7 @@ class InstanceChannel : public QObject {
     Q_OBJECT
 
 public:
-    enum class Delivery {
-        Taken,      // the running copy acknowledged the request
-        NoListener, // nobody listens on the socket (no copy runs, or it has not started listening)
-        NoAnswer,   // a listener took the connection but did not acknowledge in time
-    };
+    using Delivery = ChannelClient::Delivery;
 
     // Listens on the socket for name, replacing a stale socket left by a copy that crashed: call it
     // only while holding the single-instance guard. isListening() tells whether it worked.
