@@ -27,7 +27,7 @@ std::string ownFolder()
     return file.substr(0, file.rfind('/'));
 }
 
-// Beside the executable in a build folder, in the program's own library folder once installed.
+// Beside the executable in a build folder, in the program's own libexec folder once installed.
 Entry loadProgram()
 {
     const std::string folder = ownFolder();
