@@ -11,7 +11,6 @@
 #include "delivery/notifier.h"
 #include "platform/idlememory.h"
 #include "platform/instancechannel.h"
-#include "platform/screengrabber.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -34,10 +33,7 @@ MainForm::MainForm(QWidget *parent)
     m_overlayRelease.setSingleShot(true);
     m_overlayRelease.setInterval(IdleMemory::keepMs());
     connect(&m_overlayRelease, &QTimer::timeout, this, [this] {
-        // The overlay may hold the last grabbed image: the grab's memory would otherwise stay
-        // another keep time, counted from the image's end.
         m_overlay.reset();
-        ScreenGrabber::releaseMemory();
         IdleMemory::giveBack();
     });
     SetNoHotKeyHandler([form = QPointer<MainForm>(this)] {

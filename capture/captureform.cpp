@@ -50,7 +50,6 @@ void CaptureForm::restart()
     clear();
     sendAccepted = false;
     copyAccepted = false;
-    resultPixmap = QPixmap();
     m_desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     const QRect shown = placeOnScreen();
     m_outputWindows.update();
@@ -69,7 +68,8 @@ void CaptureForm::restart()
 }
 
 // Children first: the tools work on the scene, the view and the menu. The history deletes the items
-// that it alone held; the scene deletes the rest.
+// that it alone held; the scene deletes the rest. The result goes too: a whole-desktop selection
+// is the grabbed image itself, whose memory the grab keeps only while nobody holds that image.
 void CaptureForm::clear()
 {
     m_history.clear();
@@ -85,6 +85,7 @@ void CaptureForm::clear()
     m_scene = nullptr;
     m_background = nullptr;
     m_screenshot = QPixmap();
+    resultPixmap = QPixmap();
 }
 
 // The desktop is grabbed once, before anything of ours is on screen. An empty grab leaves nothing

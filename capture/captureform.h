@@ -36,7 +36,8 @@ public:
     // Starts another capture: grabs the desktop anew and forgets everything of the last one, its
     // undo history included.
     void restart();
-    // Lets go of the frozen desktop and everything drawn on it; the window stays for restart().
+    // Lets go of the frozen desktop, everything drawn on it and the result (read it first); the
+    // window stays for restart().
     void clear();
 
     // A ToolMode by its number; other values keep the current tool.

@@ -101,7 +101,7 @@ private Q_SLOTS:
 
     // What makes the next capture fast is kept a while (3 s here) after the last one, and then all
     // of it goes at once. A whole-screen selection is the grabbed image itself, which the overlay
-    // holds: its shared memory once stayed another keep time after the overlay had gone.
+    // once held as its result until it went: the shared memory then stayed another keep time.
     void captureMemoryGoesAKeepTimeAfterTheCapture()
     {
         QTemporaryDir shots;
