@@ -12,6 +12,13 @@ namespace X11Connection {
 xcb_connection_t *connection();
 xcb_window_t rootWindow();
 
+// A connection of our own to the display of connection(), for reading large images. Qt reads
+// everything that arrives on its connection on a thread of its own, into memory new to that
+// thread each time; what arrives here is read by the thread that asks, into memory it reuses.
+// Opened on first use and kept; connection() itself when no second connection to the same
+// display can be made.
+xcb_connection_t *bulkConnection();
+
 struct KeySymbolsDeleter {
     void operator()(xcb_key_symbols_t *symbols) const { xcb_key_symbols_free(symbols); }
 };

@@ -1,9 +1,11 @@
 #include "platform/x11/x11screengrabber.h"
 
+#include "platform/largebuffer.h"
 #include "platform/opaquepixels.h"
 #include "platform/pendinggrab.h"
 #include "platform/x11/x11connection.h"
 #include "platform/x11/x11shmsegment.h"
+#include "platform/x11/x11striprequest.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -58,8 +61,6 @@ bool rootIsRgb32(xcb_connection_t *conn)
     return false;
 }
 
-void freeReply(void *reply) { std::free(reply); }
-
 // A shared-memory GetImage on its way: the server fills the segment while we go on.
 struct SharedRequest {
     X11ShmSegment *segment = nullptr;
@@ -67,10 +68,13 @@ struct SharedRequest {
     QRect rect;
 };
 
-std::optional<SharedRequest> askShared(xcb_connection_t *conn, const QRect &rect)
+// A shared-memory GetImage into a segment that fits, a new one unless keptOnly.
+std::optional<SharedRequest> askShared(xcb_connection_t *conn, const QRect &rect,
+                                       bool keptOnly = false)
 {
     const std::size_t pixels = std::size_t(rect.width()) * std::size_t(rect.height());
-    X11ShmSegment *segment = X11ShmSegment::acquire(conn, pixels * 4);
+    X11ShmSegment *segment = keptOnly ? X11ShmSegment::acquireKept(conn, pixels * 4)
+                                      : X11ShmSegment::acquire(conn, pixels * 4);
     if (!segment)
         return std::nullopt;
     const auto cookie =
@@ -108,26 +112,46 @@ QImage receiveShared(xcb_connection_t *conn, const SharedRequest &request, bool 
                   QImage::Format_RGB32, &X11ShmSegment::release, segment);
 }
 
-QImage grabPlain(xcb_connection_t *conn, const QRect &rect, bool *outside)
+// Readies shared memory for the next grab of rect, after one that found none kept: the server
+// touches each page of a new segment once, a fault apiece, now that nobody waits for it rather
+// than in the next capture. The segment then goes a keep time later like any other.
+void shareNext(const QRect &rect)
 {
-    const std::size_t pixels = std::size_t(rect.width()) * std::size_t(rect.height());
-    xcb_generic_error_t *error = nullptr;
-    auto cookie = xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, X11Connection::rootWindow(),
-                                int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
-                                uint16_t(rect.height()), ~0u);
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(conn, cookie, &error);
-    if (error)
-        *outside = error->error_code == XCB_MATCH;
-    std::free(error);
-    if (!reply || std::size_t(xcb_get_image_data_length(reply)) < pixels * 4) {
-        std::free(reply);
-        return {};
+    xcb_connection_t *conn = X11Connection::connection();
+    const std::size_t bytes = std::size_t(rect.width()) * std::size_t(rect.height()) * 4;
+    if (!conn || X11ShmSegment::keeps(conn, bytes))
+        return;
+    if (std::optional<SharedRequest> fresh = askShared(conn, rect)) {
+        xcb_discard_reply(conn, fresh->cookie.sequence);
+        X11ShmSegment::release(fresh->segment);
     }
-    // The image lives in the reply itself; it is freed with the image.
-    unsigned char *data = xcb_get_image_data(reply);
-    makeOpaque(data, pixels);
-    return QImage(data, rect.width(), rect.height(), rect.width() * 4, QImage::Format_RGB32,
-                  &freeReply, reply);
+}
+
+// The pixels of a grab over the connection, and whether letting them go readies shared memory.
+struct PlainPixels {
+    LargeBuffer *buffer;
+    QRect rect;
+    bool sharesNext;
+};
+
+void releasePlain(void *info)
+{
+    auto *pixels = static_cast<PlainPixels *>(info);
+    LargeBuffer::release(pixels->buffer);
+    if (QCoreApplication *app = QCoreApplication::instance(); app && pixels->sharesNext)
+        QMetaObject::invokeMethod(
+            app, [rect = pixels->rect] { shareNext(rect); }, Qt::QueuedConnection);
+    delete pixels;
+}
+
+QImage receivePlain(X11StripRequest &request, const QRect &rect, bool sharesNext, bool *outside)
+{
+    LargeBuffer *buffer = request.take(outside);
+    if (!buffer)
+        return {};
+    makeOpaque(buffer->data(), std::size_t(rect.width()) * rect.height());
+    return QImage(buffer->data(), rect.width(), rect.height(), rect.width() * 4,
+                  QImage::Format_RGB32, &releasePlain, new PlainPixels{buffer, rect, sharesNext});
 }
 
 QImage grabWithQt(const QRect &rect)
@@ -150,18 +174,87 @@ QRect rootRect(xcb_connection_t *conn)
     return root;
 }
 
-QImage grabDevicePixels(const QRect &rect, Method method);
+// The pixels of one rectangle, asked of the server at once and taken later:
+// - Fastest: into the kept shared segment if there is one; else over the connection, which costs
+//   the server no fault on new memory, and shared memory is readied once the image is let go;
+// - SharedMemory: into a shared segment, a new one if none is kept;
+// - GetImage: over the connection.
+// What fails falls back to the methods after it; a rectangle reaching off the root is grabbed as
+// its part on the root, padded with black.
+class DevicePixels {
+public:
+    DevicePixels(xcb_connection_t *conn, const QRect &rect, Method method);
+    ~DevicePixels();
+    DevicePixels(const DevicePixels &) = delete;
+    DevicePixels &operator=(const DevicePixels &) = delete;
 
-// Grabs the part of rect on the desktop and pads it with black to the whole of rect.
-QImage grabClipped(const QRect &rect, const QRect &desktop, Method method)
+    QImage take();
+
+private:
+    QImage takeClipped();
+
+    xcb_connection_t *m_conn;
+    QRect m_rect;
+    Method m_method;
+    std::optional<SharedRequest> m_shared;
+    std::unique_ptr<X11StripRequest> m_plain;
+};
+
+DevicePixels::DevicePixels(xcb_connection_t *conn, const QRect &rect, Method method)
+    : m_conn(conn)
+    , m_rect(rect)
+    , m_method(method)
 {
-    QImage image(rect.size(), QImage::Format_RGB32);
+    if (method == Method::Fastest || method == Method::SharedMemory)
+        m_shared = askShared(conn, rect, method == Method::Fastest);
+    if (!m_shared)
+        m_plain = std::make_unique<X11StripRequest>(rect);
+}
+
+// A segment is free again only once the server has filled it; the pixels are not wanted.
+DevicePixels::~DevicePixels()
+{
+    if (!m_shared)
+        return;
+    bool outside = false;
+    awaitShared(m_conn, *m_shared, &outside);
+    X11ShmSegment::release(m_shared->segment);
+}
+
+QImage DevicePixels::take()
+{
+    bool outside = false;
+    if (m_shared) {
+        QImage image = receiveShared(m_conn, *std::exchange(m_shared, std::nullopt), &outside);
+        g_lastMethod = Method::SharedMemory;
+        if (!image.isNull())
+            return image;
+        if (!outside)
+            m_plain = std::make_unique<X11StripRequest>(m_rect);
+    }
+    if (m_plain) {
+        QImage image = receivePlain(*m_plain, m_rect, m_method == Method::Fastest, &outside);
+        m_plain.reset();
+        g_lastMethod = Method::GetImage;
+        if (!image.isNull())
+            return image;
+    }
+    return outside ? takeClipped() : QImage();
+}
+
+// The part of the rectangle on the root, padded with black to the whole of it.
+QImage DevicePixels::takeClipped()
+{
+    const QRect desktop = rootRect(m_conn);
+    if (desktop.isEmpty() || desktop.contains(m_rect))
+        return {};
+    QImage image(m_rect.size(), QImage::Format_RGB32);
     image.fill(Qt::black);
-    const QRect inside = rect.intersected(desktop);
+    const QRect inside = m_rect.intersected(desktop);
     if (!inside.isEmpty()) {
-        const QImage part = grabDevicePixels(inside, method);
+        const QImage part = DevicePixels(m_conn, inside, m_method).take();
         QPainter painter(&image);
-        painter.drawImage(inside.topLeft() - rect.topLeft(), part);
+        painter.drawImage(inside.topLeft() - m_rect.topLeft(), part);
     }
     return image;
 }
@@ -176,64 +269,10 @@ xcb_connection_t *usableConnection(Method method)
     return conn;
 }
 
-bool triesSharedMemory(Method method)
-{
-    return method == Method::Fastest || method == Method::SharedMemory;
-}
-
-// What comes after shared memory: GetImage, or for a rectangle reaching off the desktop, its part
-// on the desktop padded with black.
-QImage grabAfterShared(xcb_connection_t *conn, const QRect &rect, Method method, bool outside)
-{
-    if (!outside) {
-        QImage image = grabPlain(conn, rect, &outside);
-        g_lastMethod = Method::GetImage;
-        if (!image.isNull())
-            return image;
-    }
-    if (outside) {
-        const QRect desktop = rootRect(conn);
-        if (!desktop.isEmpty() && !desktop.contains(rect))
-            return grabClipped(rect, desktop, method);
-    }
-    return {};
-}
-
-// The pixels of rect, from the shared-memory request already on its way if there is one, else by
-// the methods after shared memory.
-QImage finishDevicePixels(xcb_connection_t *conn, std::optional<SharedRequest> shared,
-                          const QRect &rect, Method method)
-{
-    bool outside = false;
-    if (shared) {
-        QImage image = receiveShared(conn, *shared, &outside);
-        g_lastMethod = Method::SharedMemory;
-        if (!image.isNull())
-            return image;
-    }
-    return grabAfterShared(conn, rect, method, outside);
-}
-
-std::optional<SharedRequest> askSharedIfTried(xcb_connection_t *conn, const QRect &rect,
-                                              Method method)
-{
-    return triesSharedMemory(method) ? askShared(conn, rect) : std::nullopt;
-}
-
-// rect in the root window's pixels; null when X cannot give them in a form we can use.
-QImage grabDevicePixels(const QRect &rect, Method method)
-{
-    xcb_connection_t *conn = usableConnection(method);
-    if (!conn)
-        return {};
-    return finishDevicePixels(conn, askSharedIfTried(conn, rect, method), rect, method);
-}
-
-// The grab of one rectangle: a shared-memory request goes out at once, the rest waits for take().
+// The grab of one rectangle: the request goes out at once, the pixels are taken by take().
 class X11PendingGrab : public PendingGrab {
 public:
     X11PendingGrab(const QRect &rect, Method method);
-    ~X11PendingGrab() override;
     QImage take() override;
 
 private:
@@ -245,33 +284,19 @@ private:
     }
 
     QRect m_rect; // in desktop coordinates
-    Method m_method = Method::Fastest;
     qreal m_scale = 1.0;
-    xcb_connection_t *m_conn = nullptr;
-    std::optional<SharedRequest> m_shared;
+    std::optional<DevicePixels> m_pixels;
 };
 
 X11PendingGrab::X11PendingGrab(const QRect &rect, Method method)
     : m_rect(rect)
-    , m_method(method)
 {
     if (rect.isEmpty())
         return;
     if (QScreen *screen = QGuiApplication::primaryScreen())
         m_scale = screen->devicePixelRatio();
-    m_conn = usableConnection(method);
-    if (m_conn)
-        m_shared = askSharedIfTried(m_conn, devicePixels(), method);
-}
-
-// The segment is free again only once the server has filled it; the pixels are not wanted.
-X11PendingGrab::~X11PendingGrab()
-{
-    if (!m_shared)
-        return;
-    bool outside = false;
-    awaitShared(m_conn, *m_shared, &outside);
-    X11ShmSegment::release(m_shared->segment);
+    if (xcb_connection_t *conn = usableConnection(method))
+        m_pixels.emplace(conn, devicePixels(), method);
 }
 
 QImage X11PendingGrab::take()
@@ -279,9 +304,10 @@ QImage X11PendingGrab::take()
     if (m_rect.isEmpty())
         return {};
     QImage image;
-    if (m_conn)
-        image = finishDevicePixels(m_conn, std::exchange(m_shared, std::nullopt), devicePixels(),
-                                   m_method);
+    if (m_pixels) {
+        image = m_pixels->take();
+        m_pixels.reset();
+    }
     if (image.isNull()) {
         g_lastMethod = Method::QtScreen;
         return grabWithQt(m_rect);

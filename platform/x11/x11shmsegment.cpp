@@ -89,12 +89,32 @@ void X11ShmSegment::destroy()
     delete this;
 }
 
+bool X11ShmSegment::keptFits(xcb_connection_t *conn, std::size_t size)
+{
+    return g_kept && !g_kept->m_busy && g_kept->m_conn == conn && g_kept->m_size >= size;
+}
+
+bool X11ShmSegment::keeps(xcb_connection_t *conn, std::size_t size)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return keptFits(conn, size);
+}
+
+X11ShmSegment *X11ShmSegment::acquireKept(xcb_connection_t *conn, std::size_t size)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!keptFits(conn, size))
+        return nullptr;
+    g_kept->m_busy = true;
+    return g_kept;
+}
+
 X11ShmSegment *X11ShmSegment::acquire(xcb_connection_t *conn, std::size_t size)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!sharedMemoryPossible(conn))
         return nullptr;
-    if (g_kept && !g_kept->m_busy && g_kept->m_conn == conn && g_kept->m_size >= size) {
+    if (keptFits(conn, size)) {
         g_kept->m_busy = true;
         return g_kept;
     }

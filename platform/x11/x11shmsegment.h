@@ -15,6 +15,10 @@ public:
     // A segment of at least size bytes for conn, busy until release(); null when the display cannot
     // share memory with this process (a remote display, no MIT-SHM, no system shared memory).
     static X11ShmSegment *acquire(xcb_connection_t *conn, std::size_t size);
+    // The kept segment if it is free and holds size bytes, else null: never a new one.
+    static X11ShmSegment *acquireKept(xcb_connection_t *conn, std::size_t size);
+    // True when acquireKept() would give a segment.
+    static bool keeps(xcb_connection_t *conn, std::size_t size);
     // Hands the segment back; safe from any thread (signature of a QImage cleanup function).
     static void release(void *segment);
     // Frees the kept segment unless an image still uses it. Called when captures have stopped for
@@ -28,6 +32,8 @@ public:
 private:
     X11ShmSegment() = default;
     static X11ShmSegment *create(xcb_connection_t *conn, std::size_t size);
+    // Whether the kept segment is free for size bytes on conn; with the lock held.
+    static bool keptFits(xcb_connection_t *conn, std::size_t size);
     void destroy();
 
     xcb_connection_t *m_conn = nullptr;

@@ -132,23 +132,37 @@ private Q_SLOTS:
         QVERIFY(opaque(image));
     }
 
-    // A grab asked for up front holds the pixels of the moment it was asked; one dropped untaken
-    // leaves its memory to the next grab.
+    // A grab asked for up front holds the pixels of the moment it was asked, over the connection
+    // as in shared memory; one dropped untaken leaves the connection and the memory to the next.
+    void pendingGrabHoldsTheScreenAsItWasAsked_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<Method>("method");
+        QTest::newRow("shared memory kept") << true << Method::SharedMemory;
+        QTest::newRow("nothing kept") << false << Method::GetImage;
+    }
+
     void pendingGrabHoldsTheScreenAsItWasAsked()
     {
+        QFETCH(bool, kept);
+        QFETCH(Method, method);
         PatternWindow window;
         window.show();
         waitUntilShown(window, qRgb(200, 30, 40));
         const QRect rect = PatternWindow::kRect;
         const QImage asked = qtGrab(rect);
+        ScreenGrabber::releaseMemory();
+        if (kept)
+            ScreenGrabber::grab(rect, Method::SharedMemory);
         {
             ScreenGrabber::Pending dropped(desktop());
         }
         ScreenGrabber::Pending pending(rect);
         window.setColours({Qt::white, Qt::cyan, Qt::magenta, Qt::darkGreen});
+        window.repaint(); // on the screen at once, as the overlay is after a hotkey
         waitUntilShown(window, qRgb(255, 255, 255));
         const QImage image = pending.take();
-        QCOMPARE(ScreenGrabber::lastMethod(), Method::SharedMemory);
+        QCOMPARE(ScreenGrabber::lastMethod(), method);
         QVERIFY(samePixels(image, asked));
         QVERIFY(opaque(image));
         QVERIFY(ScreenGrabber::Pending(QRect()).take().isNull());
@@ -163,25 +177,25 @@ private Q_SLOTS:
         const QRect rect = PatternWindow::kRect;
         const QImage firstScreen = qtGrab(rect);
 
-        QImage first = ScreenGrabber::grab(rect);
+        QImage first = ScreenGrabber::grab(rect, Method::SharedMemory);
         QCOMPARE(ScreenGrabber::lastMethod(), Method::SharedMemory);
         window.setColours({Qt::white, Qt::cyan, Qt::magenta, Qt::darkGreen});
         waitUntilShown(window, qRgb(255, 255, 255));
         const QImage secondScreen = qtGrab(rect);
 
-        QImage second = ScreenGrabber::grab(rect);
+        QImage second = ScreenGrabber::grab(rect, Method::SharedMemory);
         QVERIFY(samePixels(first, firstScreen));
         QVERIFY(samePixels(second, secondScreen));
 
         first = QImage(); // its segment is free again
         window.setColours({Qt::black, Qt::gray, Qt::yellow, Qt::darkBlue});
         waitUntilShown(window, qRgb(0, 0, 0));
-        const QImage third = ScreenGrabber::grab(rect);
+        const QImage third = ScreenGrabber::grab(rect, Method::SharedMemory);
         QVERIFY(samePixels(third, qtGrab(rect)));
         QVERIFY(samePixels(second, secondScreen));
 
         // A bigger grab than the kept segment holds, while both earlier images live.
-        const QImage whole = ScreenGrabber::grab(desktop());
+        const QImage whole = ScreenGrabber::grab(desktop(), Method::SharedMemory);
         QVERIFY(samePixels(whole, qtGrab(desktop())));
         QVERIFY(samePixels(second, secondScreen));
         QVERIFY(samePixels(third.copy(), qtGrab(rect)));
@@ -196,9 +210,35 @@ private Q_SLOTS:
         QVERIFY(samePixels(second, secondScreen));
         first = QImage();
         ScreenGrabber::releaseMemory();
-        const QImage afterRelease = ScreenGrabber::grab(rect);
+        const QImage afterRelease = ScreenGrabber::grab(rect, Method::SharedMemory);
         QCOMPARE(ScreenGrabber::lastMethod(), Method::SharedMemory);
         QVERIFY(samePixels(afterRelease, qtGrab(rect)));
+    }
+
+    // With no shared memory kept, the fastest grab travels over the connection, which costs the
+    // server no new memory; once its image is let go, shared memory is readied for the next.
+    void aGrabWithNothingKeptReadiesSharedMemoryForTheNext()
+    {
+        PatternWindow window;
+        window.show();
+        waitUntilShown(window, qRgb(200, 30, 40));
+        ScreenGrabber::releaseMemory();
+
+        QImage cold = ScreenGrabber::grab(desktop());
+        QCOMPARE(ScreenGrabber::lastMethod(), Method::GetImage);
+        QVERIFY(samePixels(cold, qtGrab(desktop())));
+        QVERIFY(opaque(cold));
+        QCoreApplication::processEvents();
+        ScreenGrabber::grab(desktop());
+        QCOMPARE(ScreenGrabber::lastMethod(), Method::GetImage); // the first is still alive
+
+        cold = QImage();
+        QCoreApplication::processEvents();
+        window.setColours({Qt::white, Qt::cyan, Qt::magenta, Qt::darkGreen});
+        waitUntilShown(window, qRgb(255, 255, 255));
+        const QImage warm = ScreenGrabber::grab(desktop());
+        QCOMPARE(ScreenGrabber::lastMethod(), Method::SharedMemory);
+        QVERIFY(samePixels(warm, qtGrab(desktop())));
     }
 };
 

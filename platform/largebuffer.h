@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+// Memory for one large image that only this process touches. Where the kernel offers huge pages
+// it is made of them, and every page is mapped before it is handed out: on virtual machines the
+// first touch of each small page can cost more than copying it, and a screenful has thousands.
+class LargeBuffer {
+public:
+    // size bytes, mapped and zeroed; null when the system has no memory to give.
+    static LargeBuffer *create(std::size_t size);
+    // Gives the memory back; safe from any thread (signature of a QImage cleanup function).
+    static void release(void *buffer);
+
+    unsigned char *data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    LargeBuffer() = default;
+
+    unsigned char *m_data = nullptr;
+    std::size_t m_size = 0;   // what was asked for
+    std::size_t m_mapped = 0; // what is mapped at m_data
+};
