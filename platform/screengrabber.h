@@ -14,9 +14,10 @@ class PendingGrab;
 namespace ScreenGrabber {
 
 enum class Method {
-    Fastest,      // shared memory where the display allows it, then GetImage, then Qt
+    Fastest,      // the shared memory kept from the last grab, else GetImage (shared memory is
+                  // readied for the next once the image is let go), then Qt
     SharedMemory, // X shared-memory image transfer; a local display only
-    GetImage,     // the plain X request: the image travels over the connection
+    GetImage,     // the plain X request: the image travels over a connection
     QtScreen,     // QScreen::grabWindow, for displays the others cannot read
 };
 
