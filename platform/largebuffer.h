@@ -3,8 +3,9 @@
 #include <cstddef>
 
 // Memory for one large image that only this process touches. Where the kernel offers huge pages
-// it is made of them, and every page is mapped before it is handed out: on virtual machines the
-// first touch of each small page can cost more than copying it, and a screenful has thousands.
+// it is made of them, and all of it is mapped in one call before it is handed out: a screenful of
+// small pages costs thousands of faults, which on virtual machines take longer than copying the
+// pixels.
 class LargeBuffer {
 public:
     // size bytes, mapped and zeroed; null when the system has no memory to give.
