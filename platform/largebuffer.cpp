@@ -57,7 +57,6 @@ LargeBuffer *LargeBuffer::create(std::size_t size)
     mapEveryPage(data, length);
     auto *buffer = new LargeBuffer;
     buffer->m_data = data;
-    buffer->m_size = size;
     buffer->m_mapped = length;
     return buffer;
 }

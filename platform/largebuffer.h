@@ -14,12 +14,10 @@ public:
     static void release(void *buffer);
 
     unsigned char *data() const { return m_data; }
-    std::size_t size() const { return m_size; }
 
 private:
     LargeBuffer() = default;
 
     unsigned char *m_data = nullptr;
-    std::size_t m_size = 0;   // what was asked for
-    std::size_t m_mapped = 0; // what is mapped at m_data
+    std::size_t m_mapped = 0; // size rounded up to whole pages
 };

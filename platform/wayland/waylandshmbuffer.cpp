@@ -26,6 +26,17 @@ std::vector<WaylandShmBuffer *> &keptBuffers()
     return *buffers;
 }
 
+// Takes gone off the kept list; with g_mutex held.
+void unkeep(const std::vector<WaylandShmBuffer *> &gone)
+{
+    std::vector<WaylandShmBuffer *> &kept = keptBuffers();
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&gone](WaylandShmBuffer *buffer) {
+                                  return std::find(gone.begin(), gone.end(), buffer) != gone.end();
+                              }),
+               kept.end());
+}
+
 } // namespace
 
 std::unique_ptr<WaylandShmBuffer> WaylandShmBuffer::create(wl_shm *shm, int width, int height,
@@ -109,8 +120,7 @@ WaylandShmBuffer *WaylandShmBuffer::acquire(wl_shm *shm, int width, int height, 
             if (!kept->m_busy)
                 dropped.push_back(kept);
         }
-        for (WaylandShmBuffer *old : dropped)
-            keptBuffers().erase(std::find(keptBuffers().begin(), keptBuffers().end(), old));
+        unkeep(dropped);
     }
     for (WaylandShmBuffer *old : dropped)
         delete old;
@@ -126,7 +136,7 @@ void WaylandShmBuffer::release(void *buffer)
         released->m_busy = false;
         orphaned = !released->m_buffer;
         if (orphaned)
-            keptBuffers().erase(std::find(keptBuffers().begin(), keptBuffers().end(), released));
+            unkeep({released});
     }
     if (orphaned)
         delete released; // no wl_buffer left: only memory to unmap, safe on any thread
@@ -165,8 +175,7 @@ void WaylandShmBuffer::forgetConnection(wl_shm *shm)
                 idle.push_back(buffer);
             }
         }
-        for (WaylandShmBuffer *buffer : idle)
-            keptBuffers().erase(std::find(keptBuffers().begin(), keptBuffers().end(), buffer));
+        unkeep(idle);
     }
     for (WaylandShmBuffer *buffer : idle)
         delete buffer;

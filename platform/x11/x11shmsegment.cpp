@@ -94,6 +94,14 @@ bool X11ShmSegment::keptFits(xcb_connection_t *conn, std::size_t size)
     return g_kept && !g_kept->m_busy && g_kept->m_conn == conn && g_kept->m_size >= size;
 }
 
+X11ShmSegment *X11ShmSegment::takeKept(xcb_connection_t *conn, std::size_t size)
+{
+    if (!keptFits(conn, size))
+        return nullptr;
+    g_kept->m_busy = true;
+    return g_kept;
+}
+
 bool X11ShmSegment::keeps(xcb_connection_t *conn, std::size_t size)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -103,10 +111,7 @@ bool X11ShmSegment::keeps(xcb_connection_t *conn, std::size_t size)
 X11ShmSegment *X11ShmSegment::acquireKept(xcb_connection_t *conn, std::size_t size)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!keptFits(conn, size))
-        return nullptr;
-    g_kept->m_busy = true;
-    return g_kept;
+    return takeKept(conn, size);
 }
 
 X11ShmSegment *X11ShmSegment::acquire(xcb_connection_t *conn, std::size_t size)
@@ -114,10 +119,8 @@ X11ShmSegment *X11ShmSegment::acquire(xcb_connection_t *conn, std::size_t size)
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!sharedMemoryPossible(conn))
         return nullptr;
-    if (keptFits(conn, size)) {
-        g_kept->m_busy = true;
-        return g_kept;
-    }
+    if (X11ShmSegment *kept = takeKept(conn, size))
+        return kept;
     X11ShmSegment *segment = create(conn, size);
     if (!segment)
         return nullptr;

@@ -32,8 +32,10 @@ public:
 private:
     X11ShmSegment() = default;
     static X11ShmSegment *create(xcb_connection_t *conn, std::size_t size);
-    // Whether the kept segment is free for size bytes on conn; with the lock held.
+    // With the lock held: whether the kept segment is free for size bytes on conn, and that
+    // segment marked busy when it is (else null).
     static bool keptFits(xcb_connection_t *conn, std::size_t size);
+    static X11ShmSegment *takeKept(xcb_connection_t *conn, std::size_t size);
     void destroy();
 
     xcb_connection_t *m_conn = nullptr;

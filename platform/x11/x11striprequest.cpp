@@ -40,29 +40,20 @@ X11StripRequest::X11StripRequest(const QRect &rect)
     std::free(xcb_get_input_focus_reply(conn, grabbed, nullptr));
 }
 
+// The replies not read yet are let go with the request.
 X11StripRequest::~X11StripRequest()
 {
-    if (!m_taken)
-        discardFrom(0);
+    for (; m_unread < m_strips.size(); ++m_unread)
+        xcb_discard_reply(m_conn, m_strips[m_unread].sequence);
     if (m_buffer)
         LargeBuffer::release(m_buffer);
 }
 
-void X11StripRequest::discardFrom(std::size_t strip)
-{
-    for (; strip < m_strips.size(); ++strip)
-        xcb_discard_reply(m_conn, m_strips[strip].sequence);
-}
-
 LargeBuffer *X11StripRequest::take(bool *outside)
 {
-    m_taken = true;
-    for (std::size_t strip = 0; strip < m_strips.size(); ++strip) {
-        if (!receiveStrip(strip, outside)) {
-            discardFrom(strip + 1);
+    while (m_unread < m_strips.size())
+        if (!receiveStrip(m_unread++, outside))
             return nullptr;
-        }
-    }
     return std::exchange(m_buffer, nullptr);
 }
 

@@ -28,12 +28,11 @@ public:
 private:
     // Copies one strip into the buffer; false when it did not come whole.
     bool receiveStrip(std::size_t strip, bool *outside);
-    void discardFrom(std::size_t strip);
 
     xcb_connection_t *m_conn;
     QRect m_rect;
     int m_rowsPerStrip = 1;
     std::vector<xcb_get_image_cookie_t> m_strips;
+    std::size_t m_unread = 0; // the first strip whose reply is not read yet
     LargeBuffer *m_buffer = nullptr;
-    bool m_taken = false;
 };
