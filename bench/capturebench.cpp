@@ -1,9 +1,11 @@
 // Times the capture overlay on the current display: construction (grab and dimming included) to
 // the first painted frame, and Send() for a selection of the whole desktop and of a window-sized
-// rectangle. scripts/bench capture runs it on Xvfb screens of several sizes.
+// rectangle, and a drag step of each drawing tool. scripts/bench capture runs it on Xvfb screens
+// of several sizes.
 
 #include "capture/captureform.h"
 #include "capture/myqgraphicsview.h"
+#include "capture/toolmode.h"
 #include "core/settings.h"
 #include "platform/screengrabber.h"
 #include "support/scopedsettings.h"
@@ -40,6 +42,36 @@ struct Run {
     double dragStep = 0;
 };
 
+void showAndWaitForFirstPaint(CaptureForm &form)
+{
+    QWidget *viewport = form.findChild<MyQGraphicsView *>()->viewport();
+    FirstPaint paint;
+    viewport->installEventFilter(&paint);
+    form.show();
+    while (!paint.seen)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    viewport->removeEventFilter(&paint);
+}
+
+constexpr int kDragSteps = 40;
+
+// The mean time of a move from the press at from: each move repaints what changed before the
+// next one arrives, as in a real drag. The moves either sweep from from to to, or stay near to,
+// where a shape is at its largest.
+double dragStep(CaptureForm &form, QPoint from, QPoint to, bool sweep)
+{
+    form.MousePressed(TestSupport::mouseEvent(QEvent::MouseButtonPress, from).get());
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kDragSteps; ++i) {
+        const QPoint point = sweep ? from + (to - from) * (i + 1) / kDragSteps
+                                   : to - QPoint(kDragSteps - i, (kDragSteps - i) / 2);
+        form.MouseMoved(TestSupport::mouseEvent(QEvent::MouseMove, point, Qt::NoButton).get());
+        QCoreApplication::processEvents();
+    }
+    return ms(timer) / kDragSteps;
+}
+
 Run runOnce(const QRect &selection)
 {
     Run run;
@@ -47,24 +79,10 @@ Run runOnce(const QRect &selection)
     timer.start();
     CaptureForm form(nullptr);
     run.construct = ms(timer);
-    QWidget *viewport = form.findChild<MyQGraphicsView *>()->viewport();
-    FirstPaint paint;
-    viewport->installEventFilter(&paint);
-    form.show();
-    while (!paint.seen)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    showAndWaitForFirstPaint(form);
     run.firstFrame = ms(timer);
 
-    form.MousePressed(TestSupport::mouseEvent(QEvent::MouseButtonPress, selection.topLeft()).get());
-    // Each move repaints what changed before the next one arrives, as in a real drag.
-    const int steps = 40;
-    timer.restart();
-    for (int i = 0; i < steps; ++i) {
-        const QPoint corner = selection.bottomRight() - QPoint(steps - i, (steps - i) / 2);
-        form.MouseMoved(TestSupport::mouseEvent(QEvent::MouseMove, corner, Qt::NoButton).get());
-        QCoreApplication::processEvents();
-    }
-    run.dragStep = ms(timer) / steps;
+    run.dragStep = dragStep(form, selection.topLeft(), selection.bottomRight(), false);
     form.MouseMoved(
         TestSupport::mouseEvent(QEvent::MouseMove, selection.bottomRight(), Qt::NoButton).get());
     form.MouseReleased(TestSupport::mouseEvent(QEvent::MouseButtonRelease, selection.bottomRight(),
@@ -77,6 +95,46 @@ Run runOnce(const QRect &selection)
     if (form.resultPixmap.size() != selection.size())
         std::fprintf(stderr, "unexpected image size\n");
     return run;
+}
+
+struct ToolDrag {
+    ToolMode mode;
+    const char *name;
+    // Free strokes are swept across the screen; the others are stretched at their largest.
+    bool sweep;
+};
+
+const ToolDrag kToolDrags[] = {
+    {ToolMode::Line, "line", false},
+    {ToolMode::Arrow, "arrow", false},
+    {ToolMode::Rectangle, "rectangle", false},
+    {ToolMode::Ellipse, "ellipse", false},
+    {ToolMode::Pen, "pen", true},
+    {ToolMode::Highlighter, "highlighter", true},
+    {ToolMode::Pixelate, "pixelate", false},
+};
+
+// Each drawing tool dragged over the whole desktop, on the overlay of one capture.
+void benchToolDrags(const QRect &desktop, int rounds)
+{
+    std::printf("desktop %dx%d, drag step by tool (best of %d):", desktop.width(), desktop.height(),
+                rounds);
+    const QPoint from(10, 10);
+    const QPoint to = QPoint(desktop.width(), desktop.height()) - QPoint(10, 10);
+    for (const ToolDrag &tool : kToolDrags) {
+        double best = 1e9;
+        for (int i = 0; i < rounds; ++i) {
+            CaptureForm form(nullptr);
+            showAndWaitForFirstPaint(form);
+            form.setTool(int(tool.mode));
+            best = qMin(best, dragStep(form, from, to, tool.sweep));
+            form.MouseReleased(TestSupport::mouseEvent(QEvent::MouseButtonRelease, to,
+                                                       Qt::LeftButton, Qt::NoButton)
+                                   .get());
+        }
+        std::printf(" %s %.2f ms%s", tool.name, best, &tool == std::end(kToolDrags) - 1 ? "" : ",");
+    }
+    std::printf("\n");
 }
 
 } // namespace
@@ -111,5 +169,6 @@ int main(int argc, char **argv)
                     desktop.width(), desktop.height(), selection.width(), selection.height(),
                     best.construct, best.firstFrame, best.dragStep, best.send, rounds);
     }
+    benchToolDrags(desktop, 3);
     return 0;
 }

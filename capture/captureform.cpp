@@ -4,11 +4,16 @@
 #include "capture/darkenedbackground.h"
 #include "capture/drawingmenu.h"
 #include "capture/highlightedarea.h"
+#include "capture/markertool.h"
 #include "capture/myqgraphicsview.h"
+#include "capture/pentool.h"
+#include "capture/pixelatetool.h"
 #include "capture/pointertool.h"
 #include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
+#include "capture/shapetool.h"
 #include "capture/texttool.h"
+#include "capture/tooltable.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "platform/desktopshell.h"
@@ -38,6 +43,7 @@ CaptureForm::CaptureForm(QWidget *parent)
     addShortcut(Qt::CTRL | Qt::Key_Z, &CaptureForm::Undo);
     addShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &CaptureForm::Redo);
     addShortcut(Qt::CTRL | Qt::Key_Y, &CaptureForm::Redo);
+    addToolKeys();
     setCursor(Qt::CrossCursor);
     createMenu();
     restart();
@@ -168,11 +174,19 @@ void CaptureForm::createTools()
     const CaptureContext context{m_scene, m_view, m_menu, &m_screenshot, &m_history};
     auto *select = new SelectTool(this, context);
     m_background->setCoveredBy(select->highlightedArea());
-    m_tools = {{ToolMode::Selection, select},
-               {ToolMode::Line, new LineTool(this, context)},
-               {ToolMode::Pointer, new PointerTool(this, context)},
-               {ToolMode::Arrow, new ArrowTool(this, context)},
-               {ToolMode::Text, new TextTool(this, context)}};
+    m_tools = {
+        {ToolMode::Selection, select},
+        {ToolMode::Line, new LineTool(this, context)},
+        {ToolMode::Pointer, new PointerTool(this, context)},
+        {ToolMode::Arrow, new ArrowTool(this, context)},
+        {ToolMode::Text, new TextTool(this, context)},
+        {ToolMode::Rectangle, new ShapeTool(this, context, ShapeTool::Outline::Rectangle)},
+        {ToolMode::Ellipse, new ShapeTool(this, context, ShapeTool::Outline::Ellipse)},
+        {ToolMode::Pen, new PenTool(this, context, PenTool::Stroke::Pen)},
+        {ToolMode::Highlighter, new PenTool(this, context, PenTool::Stroke::Highlighter)},
+        {ToolMode::Pixelate, new PixelateTool(this, context, select->highlightedArea())},
+        {ToolMode::Marker, new MarkerTool(this, context)},
+    };
     m_currentTool = select;
 }
 
@@ -322,6 +336,20 @@ void CaptureForm::Redo()
 {
     if (!editingLabel())
         m_history.redo();
+}
+
+// A letter for each tool. While a label is being edited it takes the letters as text before any
+// shortcut sees them; the check is for the moment between.
+void CaptureForm::addToolKeys()
+{
+    for (const ToolEntry &tool : toolTable()) {
+        auto *shortcut = new QShortcut(QKeySequence(QChar::fromLatin1(tool.key)), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, mode = tool.mode] {
+            if (m_scene && !editingLabel())
+                m_menu->chooseTool(mode);
+        });
+    }
 }
 
 bool CaptureForm::editingLabel() const

@@ -84,6 +84,7 @@ private:
     SelectTool *selectTool() const;
     void forgetItem(QGraphicsItem *item);
     void addShortcut(const QKeySequence &keys, void (CaptureForm::*slot)());
+    void addToolKeys();
     bool editingLabel() const;
     QPixmap composeShown(const QRect &selection);
     QPixmap composeSelection(const QRect &selection);

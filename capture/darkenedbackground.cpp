@@ -56,6 +56,8 @@ DarkenedBackground::DarkenedBackground(const QPixmap &screenshot)
 {
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
+    // Below everything, pixelated areas included.
+    setZValue(-3);
 }
 
 QRegion DarkenedBackground::exposedRegion(const QStyleOptionGraphicsItem *option) const

@@ -1,6 +1,7 @@
 #include "capture/drawingmenu.h"
 
 #include "capture/captureform.h"
+#include "capture/tooltable.h"
 #include "core/settings.h"
 
 #include <QColorDialog>
@@ -69,7 +70,7 @@ QList<QWidget *> DrawingMenu::sizeControls() const
 void DrawingMenu::setupUi()
 {
     setObjectName(QStringLiteral("DrawingMenu"));
-    resize(161, 300);
+    resize(161, 400);
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     policy.setHeightForWidth(sizePolicy().hasHeightForWidth());
     setSizePolicy(policy);
@@ -81,16 +82,11 @@ void DrawingMenu::setupUi()
     m_title->setStyleSheet(QStringLiteral("background-color : #006699; color : #ffffff; "
                                           "padding-left: 10px; font-weight: bold;"));
 
-    addToolButton("selection", ToolMode::Selection, {60, 40}, "screenshot2.ico", 32, true);
-    addToolButton("pointer", ToolMode::Pointer, {10, 40}, "cursor_arrow.ico", 16, false);
-    addToolButton("arrow", ToolMode::Arrow, {60, 90}, "stock_draw_line_ends_with_arrow.ico", 32,
-                  false);
-    addToolButton("line", ToolMode::Line, {10, 90}, "stock_draw_line.ico", 32, false);
-    addToolButton("text", ToolMode::Text, {110, 40}, "text_letter_t.ico", 16, false);
+    addToolButtons();
 
     m_layoutWidget = new QWidget(this);
     m_layoutWidget->setObjectName(QStringLiteral("verticalLayoutWidget"));
-    m_layoutWidget->setGeometry(10, 140, 141, 151);
+    m_layoutWidget->setGeometry(10, 240, 141, 151);
     m_layout = new QVBoxLayout(m_layoutWidget);
     m_layout->setObjectName(QStringLiteral("verticalLayout"));
     m_layout->setSpacing(6);
@@ -100,24 +96,36 @@ void DrawingMenu::setupUi()
     m_title->setText(QCoreApplication::translate("DrawingMenu", "Glimra"));
 }
 
-void DrawingMenu::addToolButton(const char *name, ToolMode mode, QPoint position, const char *icon,
-                                int iconSize, bool checked)
+// Three buttons to a row, 50 pixels apart, below the title.
+void DrawingMenu::addToolButtons()
 {
-    auto *button = new QPushButton(this);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(QRect(position, QSize(40, 40)));
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    button->setMaximumSize(40, 40);
-    QIcon buttonIcon;
-    buttonIcon.addFile(QStringLiteral(":/glimra2/Resources/") + QLatin1String(icon), QSize(),
-                       QIcon::Normal, QIcon::Off);
-    button->setIcon(buttonIcon);
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setCheckable(true);
-    button->setChecked(checked);
-    button->setAutoExclusive(true);
-    button->setFlat(false);
-    m_toolButtons.append({button, mode});
+    const QList<ToolEntry> &tools = toolTable();
+    for (qsizetype i = 0; i < tools.size(); ++i) {
+        const ToolEntry &tool = tools[i];
+        auto *button = new QPushButton(this);
+        button->setObjectName(QLatin1String(tool.name));
+        button->setGeometry(
+            QRect(QPoint(10 + 50 * int(i % 3), 40 + 50 * int(i / 3)), QSize(40, 40)));
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        button->setMaximumSize(40, 40);
+        QIcon buttonIcon;
+        buttonIcon.addFile(QStringLiteral(":/glimra2/Resources/") + QLatin1String(tool.icon),
+                           QSize(), QIcon::Normal, QIcon::Off);
+        button->setIcon(buttonIcon);
+        button->setIconSize(QSize(tool.iconSize, tool.iconSize));
+        button->setToolTip(tool.tooltip());
+        button->setCheckable(true);
+        button->setChecked(tool.mode == ToolMode::Selection);
+        button->setAutoExclusive(true);
+        button->setFlat(false);
+        m_toolButtons.append({button, tool.mode});
+    }
+}
+
+void DrawingMenu::chooseTool(ToolMode mode)
+{
+    if (QPushButton *button = toolButton(mode))
+        button->setChecked(true);
 }
 
 QPushButton *DrawingMenu::toolButton(ToolMode mode) const
@@ -129,7 +137,14 @@ QPushButton *DrawingMenu::toolButton(ToolMode mode) const
     return nullptr;
 }
 
-bool DrawingMenu::isChecked(ToolMode mode) const { return toolButton(mode)->isChecked(); }
+ToolMode DrawingMenu::checkedMode() const
+{
+    for (const ToolButton &tool : m_toolButtons) {
+        if (tool.button->isChecked())
+            return tool.mode;
+    }
+    return ToolMode::Selection;
+}
 
 // Both the button that was released and the one that was pressed report here; the check states
 // alone decide, so the new tool wins either way.
@@ -148,28 +163,16 @@ void DrawingMenu::ModeChanged(bool)
 
 void DrawingMenu::showSizeControlsFor(ToolMode mode)
 {
-    switch (mode) {
-    case ToolMode::Line:
-    case ToolMode::Arrow:
-        showLineSizeControls();
+    switch (sizeKind(mode)) {
+    case SizeKind::Line:
+        showSizeControls(kMinLineSize, kMaxLineSize, m_lineSize);
         break;
-    case ToolMode::Text:
-        showTextSizeControls();
+    case SizeKind::Text:
+        showSizeControls(kMinTextSize, kMaxTextSize, m_textSize);
         break;
-    case ToolMode::Pointer:
-    case ToolMode::Selection:
+    case SizeKind::None:
         break;
     }
-}
-
-void DrawingMenu::showLineSizeControls()
-{
-    showSizeControls(kMinLineSize, kMaxLineSize, m_lineSize);
-}
-
-void DrawingMenu::showTextSizeControls()
-{
-    showSizeControls(kMinTextSize, kMaxTextSize, m_textSize);
 }
 
 // The value is taken before the range changes: narrowing the range may clamp the slider, whose
@@ -193,13 +196,17 @@ void DrawingMenu::hideSizeControls()
 void DrawingMenu::SizeChanged(int value)
 {
     Settings *settings = Settings::instance();
-    if (isChecked(ToolMode::Line) || isChecked(ToolMode::Arrow)) {
+    switch (sizeKind(checkedMode())) {
+    case SizeKind::Line:
         m_lineSize = value;
         settings->setFavLineSize(value);
-    }
-    if (isChecked(ToolMode::Text)) {
+        break;
+    case SizeKind::Text:
         m_textSize = value;
         settings->setFavTextSize(value);
+        break;
+    case SizeKind::None:
+        break;
     }
     updateControls();
 }

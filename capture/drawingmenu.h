@@ -11,9 +11,9 @@ class QPushButton;
 class QSlider;
 class QVBoxLayout;
 
-// The floating tool palette of the capture overlay: five tool buttons and, for the drawing tools,
-// a colour button and a size slider. Colour, line width and text size are the user's favourites
-// from the settings, stored again as soon as they change.
+// The floating tool palette of the capture overlay: a button for each tool and, for the drawing
+// tools, a colour button and a size slider. Colour, line width and text size are the user's
+// favourites from the settings, stored again as soon as they change.
 class DrawingMenu : public QWidget {
     Q_OBJECT
 
@@ -33,6 +33,9 @@ public:
     int lineSize() const { return m_lineSize; }
     int textSize() const { return m_textSize; }
 
+    // As if its button were pressed.
+    void chooseTool(ToolMode mode);
+
 public Q_SLOTS:
     void ModeChanged(bool value);
     void SizeChanged(int value);
@@ -45,14 +48,11 @@ protected:
 private:
     void setupUi();
     void readFavourites();
-    void addToolButton(const char *name, ToolMode mode, QPoint position, const char *icon,
-                       int iconSize, bool checked);
+    void addToolButtons();
     QPushButton *toolButton(ToolMode mode) const;
-    bool isChecked(ToolMode mode) const;
+    ToolMode checkedMode() const;
     void updateControls();
     void showSizeControlsFor(ToolMode mode);
-    void showLineSizeControls();
-    void showTextSizeControls();
     void showSizeControls(int minimum, int maximum, int value);
     void hideSizeControls();
     QList<QWidget *> sizeControls() const;

@@ -15,6 +15,8 @@ HighlightedArea::HighlightedArea(const QPixmap &pixmap, QGraphicsItem *parent)
 {
     setCacheMode(QGraphicsItem::NoCache);
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
+    // Right above the darkened desktop, below pixelated areas and every drawing.
+    setZValue(-2);
 }
 
 // The bounding rectangle stays the whole desktop, so that a change of the area never makes the

@@ -1,27 +1,21 @@
 #pragma once
 
-#include "capture/toolbase.h"
+#include "capture/dragtool.h"
 
 class QGraphicsLineItem;
 
 // Draws straight lines in the menu's colour and width: press to start, drag (or, with
 // "DoubleClickDrawing", move and press again) to stretch, release to finish.
-class LineTool : public ToolBase {
+class LineTool : public DragTool {
     Q_OBJECT
 
 public:
     LineTool(QObject *parent, const CaptureContext &context);
 
-    void mousePress(QMouseEvent *event) override;
-    void mouseRelease(QMouseEvent *event) override;
-    void mouseMove(QMouseEvent *event) override;
-
     // A zero-length item at (x, y), already in the scene.
     virtual QGraphicsLineItem *createItem(int x, int y);
-    void forgetItem(QGraphicsItem *item) override;
 
-private:
-    int m_startX = 0;
-    int m_startY = 0;
-    QGraphicsLineItem *m_item = nullptr; // the line in progress, owned by the scene
+protected:
+    QGraphicsItem *begin(const QPointF &start) override;
+    void stretch(const QPointF &start, const QPointF &end, bool constrained) override;
 };

@@ -8,4 +8,10 @@ enum class ToolMode : int {
     Line = 3,
     Arrow = 4,
     Text = 5,
+    Rectangle = 6,
+    Ellipse = 7,
+    Pen = 8,
+    Highlighter = 9,
+    Pixelate = 10,
+    Marker = 11,
 };

@@ -4,6 +4,8 @@
 #include "capture/myqgraphicsview.h"
 #include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
+#include "capture/toolbase.h"
+#include "capture/tooltable.h"
 #include "core/settings.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
@@ -11,6 +13,7 @@
 #include <QClipboard>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -71,6 +74,15 @@ private:
     static QGraphicsScene *scene(CaptureForm &form) { return form.findChild<QGraphicsScene *>(); }
     static SelectTool *selectTool(CaptureForm &form) { return form.findChild<SelectTool *>(); }
     static DrawingMenu *menu(CaptureForm &form) { return form.findChild<DrawingMenu *>(); }
+
+    static QString labelText(CaptureForm &form)
+    {
+        for (QGraphicsItem *item : scene(form)->items()) {
+            if (auto *label = qgraphicsitem_cast<QGraphicsTextItem *>(item))
+                return label->toPlainText();
+        }
+        return {};
+    }
 
     static void drag(CaptureForm &form, QPoint from, QPoint to)
     {
@@ -254,17 +266,26 @@ private Q_SLOTS:
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(402, 301));
     }
 
-    // Stretching a line or an arrow repaints what the item covered before and after each move.
+    // Stretching a line or an arrow repaints what the item covered before and after each move;
+    // stretching an outline repaints along the outline only, not what it encloses.
     void stretchingRepaintsOnlyTheItem_data()
     {
         QTest::addColumn<int>("tool");
-        QTest::newRow("line") << 3;
-        QTest::newRow("arrow") << 4;
+        QTest::addColumn<QPoint>("moved");
+        QTest::addColumn<QPoint>("inside");
+        QTest::newRow("line") << 3 << QPoint(305, 155) << QPoint();
+        QTest::newRow("arrow") << 4 << QPoint(305, 155) << QPoint();
+        QTest::newRow("rectangle") << 6 << QPoint(310, 130) << QPoint(200, 125);
+        QTest::newRow("ellipse") << 7 << QPoint(310, 130) << QPoint(200, 125);
+        QTest::newRow("pen") << 8 << QPoint(305, 155) << QPoint();
+        QTest::newRow("highlighter") << 9 << QPoint(305, 155) << QPoint();
     }
 
     void stretchingRepaintsOnlyTheItem()
     {
         QFETCH(int, tool);
+        QFETCH(QPoint, moved);
+        QFETCH(QPoint, inside);
         auto form = openForm();
         form->setTool(tool);
         QWidget *viewport = view(*form)->viewport();
@@ -274,9 +295,11 @@ private Q_SLOTS:
         TestSupport::PaintRecorder recorder(viewport);
         QTest::mouseMove(viewport, QPoint(310, 160));
         QTRY_VERIFY(!recorder.painted.isEmpty());
-        QVERIFY(recorder.painted.contains(QPoint(305, 155)));
+        QVERIFY(recorder.painted.contains(moved));
         QVERIFY(!recorder.painted.contains(QPoint(600, 400)));
         QVERIFY(recorder.painted.boundingRect().width() < 300);
+        if (!inside.isNull())
+            QVERIFY(!recorder.painted.contains(inside));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(310, 160));
     }
 
@@ -368,7 +391,7 @@ private Q_SLOTS:
         auto form = openForm();
         form->setTool(int(ToolMode::Text));
         ToolBase *text = form->currentTool();
-        for (int mode : {2, 6, -1}) {
+        for (int mode : {2, 12, -1}) {
             form->setTool(mode);
             QCOMPARE(form->currentTool(), text);
             QVERIFY(view(*form)->forwardToScene);
@@ -416,6 +439,24 @@ private Q_SLOTS:
         xdotool(QStringLiteral("key %1 %1 %1").arg(redo));
         QTRY_COMPARE(items.at(1)->pos(), QPointF(20, 40));
         QCOMPARE(drawn(s), items);
+    }
+
+    // A letter chooses its tool, except while a label is being edited: then it is typed.
+    void lettersChooseTools()
+    {
+        auto form = openForm();
+        for (const ToolEntry &tool : toolTable()) {
+            xdotool(QStringLiteral("key ") + QChar::fromLatin1(tool.key).toLower());
+            QTRY_VERIFY(
+                menu(*form)->findChild<QPushButton *>(QLatin1String(tool.name))->isChecked());
+        }
+        xdotool(QStringLiteral("key t"));
+        QTRY_COMPARE(QLatin1String(form->currentTool()->metaObject()->className()),
+                     QLatin1String("TextTool"));
+        xdotool(QStringLiteral("mousemove 400 300 click 1 sleep 0.2 type rb"));
+        QTRY_COMPARE(labelText(*form), QStringLiteral("rb"));
+        QCOMPARE(QLatin1String(form->currentTool()->metaObject()->className()),
+                 QLatin1String("TextTool"));
     }
 
     // Ctrl+C puts what Send would compose on the clipboard and ends the capture without sending.

@@ -2,6 +2,7 @@
 #include "capture/drawingmenu.h"
 #include "capture/myqgraphicsview.h"
 #include "capture/toolbase.h"
+#include "capture/tooltable.h"
 #include "core/settings.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
@@ -92,6 +93,17 @@ private Q_SLOTS:
         QTest::newRow("selection")
             << "selection"
             << "SelectTool" << false << Qt::CrossCursor << false << 0 << 0 << 0;
+        for (const char *button : {"rectangle", "ellipse"})
+            QTest::newRow(button) << button << "ShapeTool" << false << Qt::CrossCursor << true << 1
+                                  << 5 << 2;
+        for (const char *button : {"pen", "highlighter"})
+            QTest::newRow(button) << button << "PenTool" << false << Qt::CrossCursor << true << 1
+                                  << 5 << 2;
+        QTest::newRow("pixelate") << "pixelate"
+                                  << "PixelateTool" << false << Qt::CrossCursor << true << 1 << 5
+                                  << 2;
+        QTest::newRow("marker") << "marker"
+                                << "MarkerTool" << false << Qt::CrossCursor << true << 1 << 5 << 2;
     }
 
     // Each button is tried after another tool, so that switching away also takes effect.
@@ -198,6 +210,11 @@ private Q_SLOTS:
         QTest::newRow("arrow") << ":/glimra2/Resources/stock_draw_line_ends_with_arrow.ico"
                                << QList<int>{24};
         QTest::newRow("text") << ":/glimra2/Resources/text_letter_t.ico" << QList<int>{48};
+        for (const char *name :
+             {"rectangle", "ellipse", "pen", "highlighter", "pixelate", "marker"})
+            QTest::newRow(name)
+                << QStringLiteral(":/glimra2/Resources/%1.ico").arg(QLatin1String(name))
+                << QList<int>{24};
     }
 
     void iconsAreCompiledIn()
@@ -213,8 +230,12 @@ private Q_SLOTS:
             QVERIFY(image.hasAlphaChannel());
             QCOMPARE(qAlpha(image.pixel(sizes[i] / 2, sizes[i] / 2)) > 0, true); // not blank
         }
-        for (const char *button : {"pointer", "selection", "text", "line", "arrow"})
-            QVERIFY(!m_menu->findChild<QPushButton *>(QLatin1String(button))->icon().isNull());
+        for (const ToolEntry &tool : toolTable()) {
+            const auto *button = m_menu->findChild<QPushButton *>(QLatin1String(tool.name));
+            QVERIFY(!button->icon().isNull());
+            QVERIFY(button->toolTip().contains(
+                QStringLiteral("(%1)").arg(QChar::fromLatin1(tool.key))));
+        }
     }
 
     // Real pointer: the point that was pressed stays under the pointer.
@@ -222,7 +243,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QPoint>("grip");
         QTest::newRow("title") << QPoint(5, 5);
-        QTest::newRow("between buttons") << QPoint(125, 110);
+        QTest::newRow("between buttons") << QPoint(105, 110);
     }
 
     void dragsByAnyPoint()
@@ -236,7 +257,7 @@ private Q_SLOTS:
                                       "200", "150", "mousemove", QString::number(to.x()),
                                       QString::number(to.y()), "mouseup", "1"}));
         QTRY_COMPARE(m_menu->pos(), QPoint(300, 200));
-        QCOMPARE(m_menu->size(), QSize(161, 300));
+        QCOMPARE(m_menu->size(), QSize(161, 400));
     }
 };
 

@@ -1,0 +1,161 @@
+#include "capture/pixelatedarea.h"
+
+#include "capture/darkening.h"
+#include "capture/highlightedarea.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleOptionGraphicsItem>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A rectangle is cut into at most about this many blocks along its longer side.
+constexpr int kBlocksAlong = 40;
+// Below the lines, arrows, shapes and labels, above the desktop and the highlighted area.
+constexpr qreal kPixelatedZ = -1;
+
+bool isPlain32Bit(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
+PixelatedArea::PixelatedArea(const QPixmap *desktop, const HighlightedArea *undimmed, int baseBlock)
+    : m_desktop(desktop)
+    , m_undimmed(undimmed)
+    , m_base(qMax(1, baseBlock))
+{
+    setZValue(kPixelatedZ);
+    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
+    setFlag(QGraphicsItem::ItemSendsGeometryChanges);
+}
+
+int PixelatedArea::blockSize(int base, const QSize &size)
+{
+    const int longer = qMax(size.width(), size.height());
+    return qMax(base, (longer + kBlocksAlong - 1) / kBlocksAlong);
+}
+
+int PixelatedArea::blockStart(int i, int count, int block, int length)
+{
+    return i < count ? i * block : length;
+}
+
+QImage PixelatedArea::averages(const QImage &image, const QRect &pixels, int block)
+{
+    QRect area = pixels & image.rect();
+    if (area.isEmpty() || block < 1)
+        return {};
+    QImage source = image;
+    if (!isPlain32Bit(image.format())) {
+        source = image.copy(area).convertToFormat(QImage::Format_RGB32);
+        area = source.rect();
+    }
+    const int columns = qMax(1, area.width() / block);
+    const int rows = qMax(1, area.height() / block);
+    QImage result(columns, rows, QImage::Format_RGB32);
+    std::vector<quint64> sums(size_t(columns) * 3);
+    for (int row = 0; row < rows; ++row) {
+        const int top = blockStart(row, rows, block, area.height());
+        const int bottom = blockStart(row + 1, rows, block, area.height());
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = area.top() + top; y < area.top() + bottom; ++y) {
+            const auto *line =
+                reinterpret_cast<const QRgb *>(source.constScanLine(y)) + area.left();
+            for (int column = 0; column < columns; ++column) {
+                const int end = blockStart(column + 1, columns, block, area.width());
+                quint64 red = 0, green = 0, blue = 0;
+                for (int x = column * block; x < end; ++x) {
+                    red += qRed(line[x]);
+                    green += qGreen(line[x]);
+                    blue += qBlue(line[x]);
+                }
+                sums[3 * column] += red;
+                sums[3 * column + 1] += green;
+                sums[3 * column + 2] += blue;
+            }
+        }
+        auto *out = reinterpret_cast<QRgb *>(result.scanLine(row));
+        for (int column = 0; column < columns; ++column) {
+            const int width = blockStart(column + 1, columns, block, area.width()) - column * block;
+            const quint64 count = quint64(width) * quint64(bottom - top);
+            const auto mean = [&](int channel) {
+                return int((sums[3 * column + channel] + count / 2) / count);
+            };
+            out[column] = qRgb(mean(0), mean(1), mean(2));
+        }
+    }
+    return result;
+}
+
+void PixelatedArea::setRect(const QRect &rect)
+{
+    prepareGeometryChange();
+    m_rect = rect;
+    refresh();
+}
+
+// The desktop's pixels are device pixels: on a scaled screen a block covers block x ratio of them.
+void PixelatedArea::refresh()
+{
+    m_block = blockSize(m_base, m_rect.size());
+    const qreal ratio = m_desktop->devicePixelRatio();
+    const QRect onDesktop = m_rect.translated(pos().toPoint());
+    const QRect pixels(onDesktop.topLeft() * ratio, onDesktop.size() * ratio);
+    m_averages = averages(m_desktop->toImage(), pixels, qMax(1, qRound(m_block * ratio)));
+    update();
+}
+
+QRectF PixelatedArea::boundingRect() const { return QRectF(m_rect); }
+
+void PixelatedArea::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    const QRect exposed = option->exposedRect.toAlignedRect() & m_rect;
+    if (m_averages.isNull() || exposed.isEmpty())
+        return;
+    const int columns = m_averages.width();
+    const int rows = m_averages.height();
+    const qreal ratio = m_desktop->devicePixelRatio();
+    const int block = qMax(1, qRound(m_block * ratio));
+    const QSize pixels = m_rect.size() * ratio;
+    for (int row = 0; row < rows; ++row) {
+        const qreal top = blockStart(row, rows, block, pixels.height()) / ratio;
+        const qreal bottom = blockStart(row + 1, rows, block, pixels.height()) / ratio;
+        for (int column = 0; column < columns; ++column) {
+            const qreal left = blockStart(column, columns, block, pixels.width()) / ratio;
+            const qreal right = blockStart(column + 1, columns, block, pixels.width()) / ratio;
+            const QRectF box =
+                QRectF(QPointF(left, top), QPointF(right, bottom)).translated(m_rect.topLeft());
+            if (box.intersects(exposed))
+                painter->fillRect(box, QColor::fromRgb(m_averages.pixel(column, row)));
+        }
+    }
+    if (m_undimmed && m_undimmed->isVisible()) {
+        const QRegion dimmed =
+            QRegion(exposed) - QRegion(m_undimmed->area().translated(-pos().toPoint()));
+        for (const QRect &rect : dimmed)
+            painter->fillRect(rect, QColor(0, 0, 0, Darkening::kShade));
+    }
+    if (isSelected()) {
+        painter->setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(m_rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+// Whole pixels only: a block between pixels would let the desktop show at its edges.
+QVariant PixelatedArea::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemPositionChange) {
+        const QPointF position = value.toPointF();
+        return QPointF(std::round(position.x()), std::round(position.y()));
+    }
+    if (change == ItemPositionHasChanged)
+        refresh();
+    return QGraphicsItem::itemChange(change, value);
+}
