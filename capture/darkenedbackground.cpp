@@ -2,6 +2,7 @@
 
 #include "capture/darkening.h"
 #include "capture/highlightedarea.h"
+#include "capture/opaquecover.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -65,7 +66,7 @@ QRegion DarkenedBackground::exposedRegion(const QStyleOptionGraphicsItem *option
     QRegion exposed(option->exposedRect.toAlignedRect() & boundingRect().toAlignedRect());
     if (m_coveredBy && m_coveredBy->scene() == scene() && m_coveredBy->isVisible())
         exposed -= QRegion(m_coveredBy->area());
-    return exposed;
+    return exposed - opaqueCover(this, exposed.boundingRect());
 }
 
 void DarkenedBackground::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)

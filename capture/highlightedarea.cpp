@@ -1,5 +1,7 @@
 #include "capture/highlightedarea.h"
 
+#include "capture/opaquecover.h"
+
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -70,10 +72,10 @@ void HighlightedArea::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
     const QRect exposed = option->exposedRect.toAlignedRect() & inner;
     // On a scaled screen the pixmap holds device pixels: copy those, at full resolution.
     const qreal ratio = pixmap().devicePixelRatio();
-    if (!exposed.isEmpty())
-        painter->drawPixmap(
-            QRectF(exposed), pixmap(),
-            QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
+    const QRegion shown = QRegion(exposed) - opaqueCover(this, exposed);
+    for (const QRect &rect : shown)
+        painter->drawPixmap(QRectF(rect), pixmap(),
+                            QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
     // The frame is filled rather than stroked: a stroke on a scaled screen would cover half of the
     // outermost selected pixels.
     for (const QRect &strip : QRegion(framed(inner)).subtracted(QRegion(inner)))

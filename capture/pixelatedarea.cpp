@@ -8,6 +8,7 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,8 +60,33 @@ QImage PixelatedArea::averages(const QImage &image, const QRect &pixels, int blo
     const int columns = qMax(1, area.width() / block);
     const int rows = qMax(1, area.height() / block);
     QImage result(columns, rows, QImage::Format_RGB32);
+    // Taken here: scanLine() of a shared image is not for two threads at once.
+    QList<QRgb *> out;
+    for (int row = 0; row < rows; ++row)
+        out.append(reinterpret_cast<QRgb *>(result.scanLine(row)));
+    const auto averageRows = [&](int from, int to) {
+        averageBlockRows(source, area, block, out, from, to);
+    };
+    // One core alone does not keep the memory busy: a large area is shared with a second thread.
+    constexpr qint64 kWorthASecondThread = 1 << 18;
+    if (rows < 2 || qint64(area.width()) * area.height() < kWorthASecondThread) {
+        averageRows(0, rows);
+        return result;
+    }
+    std::thread helper(averageRows, 0, rows / 2);
+    averageRows(rows / 2, rows);
+    helper.join();
+    return result;
+}
+
+// Rows from to to (exclusive) of averages(), each into its line of out.
+void PixelatedArea::averageBlockRows(const QImage &source, const QRect &area, int block,
+                                     const QList<QRgb *> &out, int from, int to)
+{
+    const int columns = qMax(1, area.width() / block);
+    const int rows = int(out.size());
     std::vector<quint64> sums(size_t(columns) * 3);
-    for (int row = 0; row < rows; ++row) {
+    for (int row = from; row < to; ++row) {
         const int top = blockStart(row, rows, block, area.height());
         const int bottom = blockStart(row + 1, rows, block, area.height());
         std::fill(sums.begin(), sums.end(), 0);
@@ -80,17 +106,15 @@ QImage PixelatedArea::averages(const QImage &image, const QRect &pixels, int blo
                 sums[3 * column + 2] += blue;
             }
         }
-        auto *out = reinterpret_cast<QRgb *>(result.scanLine(row));
         for (int column = 0; column < columns; ++column) {
             const int width = blockStart(column + 1, columns, block, area.width()) - column * block;
             const quint64 count = quint64(width) * quint64(bottom - top);
             const auto mean = [&](int channel) {
                 return int((sums[3 * column + channel] + count / 2) / count);
             };
-            out[column] = qRgb(mean(0), mean(1), mean(2));
+            out[row][column] = qRgb(mean(0), mean(1), mean(2));
         }
     }
-    return result;
 }
 
 void PixelatedArea::setRect(const QRect &rect)
@@ -113,6 +137,14 @@ void PixelatedArea::refresh()
 
 QRectF PixelatedArea::boundingRect() const { return QRectF(m_rect); }
 
+QPainterPath PixelatedArea::opaqueArea() const
+{
+    QPainterPath path;
+    if (!m_averages.isNull())
+        path.addRect(QRectF(m_rect));
+    return path;
+}
+
 void PixelatedArea::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     const QRect exposed = option->exposedRect.toAlignedRect() & m_rect;
@@ -123,23 +155,30 @@ void PixelatedArea::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
     const qreal ratio = m_desktop->devicePixelRatio();
     const int block = qMax(1, qRound(m_block * ratio));
     const QSize pixels = m_rect.size() * ratio;
+    // Outside the selection a block is dimmed as the desktop around it: its colour darkened,
+    // painted in the same single pass.
+    const QRegion undimmed = m_undimmed && m_undimmed->isVisible()
+                                 ? QRegion(m_undimmed->area().translated(-pos().toPoint()))
+                                 : QRegion(m_rect);
     for (int row = 0; row < rows; ++row) {
         const qreal top = blockStart(row, rows, block, pixels.height()) / ratio;
         const qreal bottom = blockStart(row + 1, rows, block, pixels.height()) / ratio;
         for (int column = 0; column < columns; ++column) {
             const qreal left = blockStart(column, columns, block, pixels.width()) / ratio;
             const qreal right = blockStart(column + 1, columns, block, pixels.width()) / ratio;
-            const QRectF box =
-                QRectF(QPointF(left, top), QPointF(right, bottom)).translated(m_rect.topLeft());
-            if (box.intersects(exposed))
-                painter->fillRect(box, QColor::fromRgb(m_averages.pixel(column, row)));
+            const QRect box = QRectF(QPointF(left, top), QPointF(right, bottom))
+                                  .translated(m_rect.topLeft())
+                                  .toAlignedRect() &
+                              exposed;
+            if (box.isEmpty())
+                continue;
+            const QRgb colour = m_averages.pixel(column, row);
+            const QRegion inside = undimmed & box;
+            for (const QRect &rect : inside)
+                painter->fillRect(rect, QColor::fromRgb(colour));
+            for (const QRect &rect : QRegion(box) - inside)
+                painter->fillRect(rect, QColor::fromRgb(Darkening::darkened(colour)));
         }
-    }
-    if (m_undimmed && m_undimmed->isVisible()) {
-        const QRegion dimmed =
-            QRegion(exposed) - QRegion(m_undimmed->area().translated(-pos().toPoint()));
-        for (const QRect &rect : dimmed)
-            painter->fillRect(rect, QColor(0, 0, 0, Darkening::kShade));
     }
     if (isSelected()) {
         painter->setPen(QPen(Qt::black, 1, Qt::DashLine));

@@ -28,6 +28,8 @@ public:
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;
+    // Every pixel of the rectangle is painted with a block's colour.
+    QPainterPath opaqueArea() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // The side of a block for a rectangle: at least base, and larger for larger rectangles, so
@@ -45,6 +47,8 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
+    static void averageBlockRows(const QImage &source, const QRect &area, int block,
+                                 const QList<QRgb *> &out, int from, int to);
     void refresh();
 
     const QPixmap *m_desktop;

@@ -24,29 +24,36 @@ QRectF ShapeTool::box(const QPointF &start, const QPointF &end, bool constrained
     return QRectF(start, start + size).normalized();
 }
 
-QGraphicsItem *ShapeTool::begin(const QPointF &)
+// A click alone leaves a dot, as it does with the line tool.
+QGraphicsItem *ShapeTool::begin(const QPointF &start)
 {
     const Qt::PenJoinStyle join = m_outline == Outline::Rectangle ? Qt::MiterJoin : Qt::RoundJoin;
     auto *item = new StrokeItem(QPen(m_context.menu->color(), m_context.menu->lineSize(),
                                      Qt::SolidLine, Qt::SquareCap, join),
                                 m_context.scene->sceneRect());
     m_context.scene->addItem(item);
+    item->setPath(outline(box(start, start, false), item->pen().widthF()));
     return item;
+}
+
+void ShapeTool::stretch(const QPointF &start, const QPointF &end, bool constrained)
+{
+    auto *item = static_cast<StrokeItem *>(this->item());
+    item->setPath(outline(box(start, end, constrained), item->pen().widthF()));
 }
 
 // An odd width straddles pixel edges around whole coordinates: half a pixel in keeps the outline
 // on whole pixels instead of spreading it over two half-covered rows.
-void ShapeTool::stretch(const QPointF &start, const QPointF &end, bool constrained)
+QPainterPath ShapeTool::outline(const QRectF &box, qreal width) const
 {
-    auto *item = static_cast<StrokeItem *>(this->item());
-    const qreal shift = int(item->pen().widthF()) % 2 ? 0.5 : 0;
-    const QRectF rect = box(start, end, constrained).translated(shift, shift);
+    const qreal shift = int(width) % 2 ? 0.5 : 0;
+    const QRectF rect = box.translated(shift, shift);
     QPainterPath path;
     if (m_outline == Outline::Rectangle)
         path.addRect(rect);
     else
         path.addEllipse(rect);
-    item->setPath(path);
+    return path;
 }
 
 void ShapeTool::finish() { static_cast<StrokeItem *>(item())->finish(); }

@@ -2,6 +2,7 @@
 
 #include "capture/dragtool.h"
 
+#include <QPainterPath>
 #include <QRectF>
 
 // Draws rectangle or ellipse outlines in the menu's colour and line width, dragged from one corner
@@ -23,5 +24,7 @@ protected:
     void finish() override;
 
 private:
+    QPainterPath outline(const QRectF &box, qreal width) const;
+
     Outline m_outline;
 };

@@ -1,7 +1,9 @@
 #include "capture/captureform.h"
+#include "capture/darkening.h"
 #include "capture/drawingmenu.h"
 #include "capture/highlightedarea.h"
 #include "capture/myqgraphicsview.h"
+#include "capture/pixelatedarea.h"
 #include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
 #include "capture/toolbase.h"
@@ -439,6 +441,24 @@ private Q_SLOTS:
         xdotool(QStringLiteral("key %1 %1 %1").arg(redo));
         QTRY_COMPARE(items.at(1)->pos(), QPointF(20, 40));
         QCOMPARE(drawn(s), items);
+    }
+
+    // On screen a pixelated area is dimmed where it leaves the selection, as the desktop is;
+    // inside the selection it shows its blocks as they will be sent.
+    void pixelatedAreaIsDimmedOutsideTheSelection()
+    {
+        auto form = openForm();
+        drag(*form, QPoint(100, 100), QPoint(300, 300));
+        form->setTool(int(ToolMode::Pixelate));
+        drag(*form, QPoint(200, 200), QPoint(400, 400));
+        const QImage blocks = PixelatedArea::averages(
+            form->screenshot().toImage(), QRect(QPoint(200, 200), QPoint(400, 400)),
+            PixelatedArea::blockSize(12, QSize(201, 201)));
+        QCOMPARE(blocks.size(), QSize(16, 16));
+        const QImage shown = view(*form)->viewport()->grab().toImage();
+        QCOMPARE(shown.pixel(205, 205), blocks.pixel(0, 0));
+        QCOMPARE(shown.pixel(390, 390), Darkening::darkened(blocks.pixel(15, 15)));
+        QCOMPARE(shown.pixel(390, 205), Darkening::darkened(blocks.pixel(15, 0)));
     }
 
     // A letter chooses its tool, except while a label is being edited: then it is typed.

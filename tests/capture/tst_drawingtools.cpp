@@ -44,17 +44,6 @@ void play(ToolBase &tool, const QString &script)
     }
 }
 
-// Two-pixel squares of black and white: every block of two pixels or more mixes both.
-QImage checkerboard(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, ((x / 2 + y / 2) % 2) ? kWhite : 0xff000000);
-    }
-    return image;
-}
-
 bool reddish(QRgb pixel) { return qRed(pixel) > qGreen(pixel) + 80; }
 
 } // namespace
@@ -191,7 +180,7 @@ private Q_SLOTS:
     // The highlighter multiplies: white takes its colour, black text stays black.
     void highlighterKeepsTextReadable()
     {
-        useDesktop(checkerboard(QSize(200, 150)));
+        useDesktop(TestSupport::checkerboard(QSize(200, 150)));
         play(*newTool(ToolMode::Highlighter),
              QStringLiteral("press 20 40; move 180 40; release 0 0"));
         const QImage image = composed();
@@ -219,7 +208,7 @@ private Q_SLOTS:
     {
         QFETCH(ToolMode, mode);
         QFETCH(QString, script);
-        useDesktop(checkerboard(QSize(200, 150)));
+        useDesktop(TestSupport::checkerboard(QSize(200, 150)));
         const QImage desktop = composed();
         play(*newTool(mode), script);
         const QImage drawn = composed();
@@ -264,7 +253,7 @@ private Q_SLOTS:
         QFETCH(QRect, pixels);
         QFETCH(int, block);
         QFETCH(QSize, blocks);
-        const QImage image = checkerboard(QSize(200, 150));
+        const QImage image = TestSupport::checkerboard(QSize(200, 150));
         const QImage averages = PixelatedArea::averages(image, pixels, block);
         QCOMPARE(averages.size(), blocks);
         const QRect area = pixels & image.rect();
@@ -297,7 +286,7 @@ private Q_SLOTS:
     // under it; moved or deleted, the area leaves the desktop as it was.
     void pixelatedAreaHidesWhatIsUnderIt()
     {
-        const QImage desktop = checkerboard(QSize(200, 150));
+        const QImage desktop = TestSupport::checkerboard(QSize(200, 150));
         useDesktop(desktop);
         play(*newTool(ToolMode::Pixelate),
              QStringLiteral("press 10 10; move 50 50; move 89 69; release 89 69"));

@@ -267,6 +267,22 @@ QString clipboardText(const QString &selection)
         QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), selection}));
 }
 
+QImage clipboardImage()
+{
+    const QByteArray png =
+        TestSupport::run(QStringLiteral("xclip"),
+                         {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                          QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")});
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+bool pressKeys(const QString &names)
+{
+    return TestSupport::xdotool(
+        (QStringLiteral("key --delay 150 ") + names + QStringLiteral(" sleep 0.3"))
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts));
+}
+
 void setClipboards(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);

@@ -69,6 +69,10 @@ void writeSettings(const QByteArray &lines);
 
 // Text of a selection ("clipboard" or "primary"), read with xclip.
 QString clipboardText(const QString &selection);
+// The clipboard's image as PNG, read with xclip; null when there is none.
+QImage clipboardImage();
+// Keys one after another through xdotool, each given time to take effect.
+bool pressKeys(const QString &names);
 // Makes this process own both selections with text.
 void setClipboards(const QString &text);
 

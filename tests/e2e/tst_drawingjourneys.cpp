@@ -29,10 +29,7 @@ bool xdotool(const QString &command)
     return TestSupport::xdotool(command.split(QLatin1Char(' '), Qt::SkipEmptyParts));
 }
 
-bool keys(const QString &names)
-{
-    return xdotool(QStringLiteral("key --delay 150 ") + names + QStringLiteral(" sleep 0.3"));
-}
+bool keys(const QString &names) { return Journey::pressKeys(names); }
 
 // A drag through the points, in steps a hand would make.
 bool drag(const QList<QPoint> &points, bool shift = false)
@@ -58,24 +55,13 @@ bool clickAt(QPoint point)
                        .arg(point.y()));
 }
 
-// Two-pixel squares of black and white: any block of two pixels or more mixes both.
-QImage checkerboard(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, ((x / 2 + y / 2) % 2) ? 0xffffffff : 0xff000000);
-    }
-    return image;
-}
-
 std::unique_ptr<QLabel> showText()
 {
     auto label = std::make_unique<QLabel>();
     label->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     label->setAttribute(Qt::WA_ShowWithoutActivating);
     label->setGeometry(kText);
-    label->setPixmap(QPixmap::fromImage(checkerboard(kText.size())));
+    label->setPixmap(QPixmap::fromImage(TestSupport::checkerboard(kText.size())));
     label->show();
     if (!QTest::qWaitForWindowExposed(label.get()))
         qWarning("the text is not on screen");
@@ -93,14 +79,7 @@ QImage screenImage(const QRect &rect)
 
 QImage saved(const QString &path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
 
-QImage clipboardImage()
-{
-    const QByteArray png =
-        TestSupport::run(QStringLiteral("xclip"),
-                         {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                          QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")});
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
-}
+using Journey::clipboardImage;
 
 // In image coordinates of the selection.
 QRect inImage(const QRect &screen) { return screen.translated(-kSelection.topLeft()); }

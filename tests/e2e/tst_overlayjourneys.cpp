@@ -34,11 +34,7 @@ bool click(QPoint point)
     return xdotool(QStringLiteral("mousemove %1 sleep 0.1 click 1 sleep 0.3").arg(at(point)));
 }
 
-// Keys one after another, each given time to take effect.
-bool keys(const QString &names)
-{
-    return xdotool(QStringLiteral("key --delay 150 ") + names + QStringLiteral(" sleep 0.3"));
-}
+bool keys(const QString &names) { return Journey::pressKeys(names); }
 
 // An arrow and a label "Hi" inside kSelection, drawn through the drawing menu; the pointer tool
 // is current afterwards, so the label is no longer being edited.
@@ -54,14 +50,7 @@ bool drawArrowAndLabel()
 
 QImage saved(const QString &path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
 
-QImage clipboardImage()
-{
-    const QByteArray png =
-        TestSupport::run(QStringLiteral("xclip"),
-                         {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                          QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")});
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
-}
+using Journey::clipboardImage;
 
 QRgb screenPixel(QPoint point)
 {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QMouseEvent>
@@ -95,6 +96,10 @@ bool samePixels(const QImage &actual, const QImage &expected);
 
 // The colour that a pattern window shows at screen pixel (x, y): no two neighbours alike.
 QRgb patternColor(int x, int y);
+
+// Black and white squares of two pixels, like small text: any block of two pixels or more holds
+// both.
+QImage checkerboard(QSize size);
 
 // True when image shows the pattern of the screen pixels from origin on; on a screen scaled by
 // scale, each pattern pixel covers scale x scale image pixels.
