@@ -117,6 +117,55 @@ void PixelatedArea::averageBlockRows(const QImage &source, const QRect &area, in
     }
 }
 
+QImage PixelatedArea::averages(const QImage &image, const QRect &pixels, int block,
+                               const QImage &earlier, const QRect &earlierPixels)
+{
+    const QRect area = pixels & image.rect();
+    const QRect earlierArea = earlierPixels & image.rect();
+    if (earlier.isNull() || area.isEmpty() || block < 1 || !isPlain32Bit(image.format()) ||
+        area.topLeft() != earlierArea.topLeft() ||
+        earlier.size() !=
+            QSize(qMax(1, earlierArea.width() / block), qMax(1, earlierArea.height() / block)))
+        return averages(image, pixels, block);
+    const int columns = qMax(1, area.width() / block);
+    const int rows = qMax(1, area.height() / block);
+    // The last block of a row or column ends at the rectangle's edge: in either grid it differs.
+    const int keptColumns = qMin(columns, earlier.width()) - 1;
+    const int keptRows = qMin(rows, earlier.height()) - 1;
+    QImage result(columns, rows, QImage::Format_RGB32);
+    for (int row = 0; row < rows; ++row) {
+        auto *out = reinterpret_cast<QRgb *>(result.scanLine(row));
+        for (int column = 0; column < columns; ++column) {
+            if (row < keptRows && column < keptColumns)
+                out[column] = earlier.pixel(column, row);
+            else
+                out[column] = blockAverage(image, area, block, {columns, rows}, column, row);
+        }
+    }
+    return result;
+}
+
+QRgb PixelatedArea::blockAverage(const QImage &image, const QRect &area, int block, QSize blocks,
+                                 int column, int row)
+{
+    const int left = blockStart(column, blocks.width(), block, area.width());
+    const int right = blockStart(column + 1, blocks.width(), block, area.width());
+    const int top = blockStart(row, blocks.height(), block, area.height());
+    const int bottom = blockStart(row + 1, blocks.height(), block, area.height());
+    quint64 red = 0, green = 0, blue = 0;
+    for (int y = area.top() + top; y < area.top() + bottom; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y)) + area.left();
+        for (int x = left; x < right; ++x) {
+            red += qRed(line[x]);
+            green += qGreen(line[x]);
+            blue += qBlue(line[x]);
+        }
+    }
+    const quint64 count = quint64(right - left) * quint64(bottom - top);
+    return qRgb(int((red + count / 2) / count), int((green + count / 2) / count),
+                int((blue + count / 2) / count));
+}
+
 void PixelatedArea::setRect(const QRect &rect)
 {
     prepareGeometryChange();
@@ -131,7 +180,10 @@ void PixelatedArea::refresh()
     const qreal ratio = m_desktop->devicePixelRatio();
     const QRect onDesktop = m_rect.translated(pos().toPoint());
     const QRect pixels(onDesktop.topLeft() * ratio, onDesktop.size() * ratio);
-    m_averages = averages(m_desktop->toImage(), pixels, qMax(1, qRound(m_block * ratio)));
+    // Stretched by its far corner, the area keeps its grid: only its last blocks change.
+    m_averages = averages(m_desktop->toImage(), pixels, qMax(1, qRound(m_block * ratio)),
+                          m_averages, m_pixels);
+    m_pixels = pixels;
     update();
 }
 

@@ -39,6 +39,11 @@ public:
     // block pixels wide and high from the top-left corner; the last of a row or column also takes
     // the remainder, so no block is a thin sliver whose few pixels would be shown as they are.
     static QImage averages(const QImage &image, const QRect &pixels, int block);
+    // As above, taking from earlier, the averages of earlierPixels with the same block, the
+    // blocks that both grids share: where both start at the same corner, all but the last row and
+    // column of either.
+    static QImage averages(const QImage &image, const QRect &pixels, int block,
+                           const QImage &earlier, const QRect &earlierPixels);
     // Where the block of averages() at column (or row) i starts and ends (exclusive), for a side
     // of length pixels.
     static int blockStart(int i, int count, int block, int length);
@@ -47,6 +52,8 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
+    static QRgb blockAverage(const QImage &image, const QRect &area, int block, QSize blocks,
+                             int column, int row);
     static void averageBlockRows(const QImage &source, const QRect &area, int block,
                                  const QList<QRgb *> &out, int from, int to);
     void refresh();
@@ -56,6 +63,7 @@ private:
     int m_base;
     QRect m_rect;
     int m_block = 0;
-    // One pixel for each block, in device pixels of the desktop.
+    // One pixel for each block, of m_pixels: the area in device pixels of the desktop.
     QImage m_averages;
+    QRect m_pixels;
 };

@@ -282,6 +282,33 @@ private Q_SLOTS:
         }
     }
 
+    // Stretching an area reuses the blocks that stay the same; the result is always what a
+    // fresh computation gives.
+    void stretchedAveragesMatchFresh_data()
+    {
+        QTest::addColumn<QRect>("before");
+        QTest::addColumn<QRect>("after");
+        QTest::newRow("a pixel wider") << QRect(10, 10, 50, 40) << QRect(10, 10, 51, 40);
+        QTest::newRow("a block taller") << QRect(10, 10, 50, 40) << QRect(10, 10, 50, 48);
+        QTest::newRow("smaller") << QRect(10, 10, 50, 40) << QRect(10, 10, 21, 17);
+        QTest::newRow("another corner") << QRect(10, 10, 50, 40) << QRect(9, 10, 51, 40);
+        QTest::newRow("past the edge") << QRect(150, 100, 40, 40) << QRect(150, 100, 80, 80);
+    }
+
+    void stretchedAveragesMatchFresh()
+    {
+        QFETCH(QRect, before);
+        QFETCH(QRect, after);
+        QImage image(200, 150, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, 90));
+        }
+        const QImage earlier = PixelatedArea::averages(image, before, 8);
+        QCOMPARE(PixelatedArea::averages(image, after, 8, earlier, before),
+                 PixelatedArea::averages(image, after, 8));
+    }
+
     // What is composed holds block averages only, none of the black or white of the "text"
     // under it; moved or deleted, the area leaves the desktop as it was.
     void pixelatedAreaHidesWhatIsUnderIt()
