@@ -42,6 +42,12 @@ QRect HighlightedArea::area() const
     return QRect(m_x, m_y, m_width + 1, m_height + 1);
 }
 
+QRegion HighlightedArea::frame() const
+{
+    const QRect inner = area();
+    return QRegion(framed(inner)).subtracted(QRegion(inner));
+}
+
 // A pixel changes when it enters or leaves the undimmed pixels or the frame.
 QRegion HighlightedArea::changedRegion(const QRect &before, const QRect &after)
 {
@@ -78,6 +84,6 @@ void HighlightedArea::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
                             QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
     // The frame is filled rather than stroked: a stroke on a scaled screen would cover half of the
     // outermost selected pixels.
-    for (const QRect &strip : QRegion(framed(inner)).subtracted(QRegion(inner)))
+    for (const QRect &strip : frame())
         painter->fillRect(strip, Qt::green);
 }

@@ -15,6 +15,8 @@ public:
 
     // The undimmed pixels, empty when nothing is shown.
     QRect area() const;
+    // The green frame's pixels around them.
+    QRegion frame() const;
 
     // The pixels that look different after the area moved from before to after.
     static QRegion changedRegion(const QRect &before, const QRect &after);

@@ -208,10 +208,12 @@ void PixelatedArea::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
     const int block = qMax(1, qRound(m_block * ratio));
     const QSize pixels = m_rect.size() * ratio;
     // Outside the selection a block is dimmed as the desktop around it: its colour darkened,
-    // painted in the same single pass.
-    const QRegion undimmed = m_undimmed && m_undimmed->isVisible()
-                                 ? QRegion(m_undimmed->area().translated(-pos().toPoint()))
-                                 : QRegion(m_rect);
+    // painted in the same single pass. The selection's frame stays in sight.
+    const bool onScreen = m_undimmed && m_undimmed->isVisible();
+    const QPoint offset = -pos().toPoint();
+    const QRegion undimmed =
+        onScreen ? QRegion(m_undimmed->area().translated(offset)) : QRegion(m_rect);
+    const QRegion frame = onScreen ? m_undimmed->frame().translated(offset) : QRegion();
     for (int row = 0; row < rows; ++row) {
         const qreal top = blockStart(row, rows, block, pixels.height()) / ratio;
         const qreal bottom = blockStart(row + 1, rows, block, pixels.height()) / ratio;
@@ -228,7 +230,7 @@ void PixelatedArea::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
             const QRegion inside = undimmed & box;
             for (const QRect &rect : inside)
                 painter->fillRect(rect, QColor::fromRgb(colour));
-            for (const QRect &rect : QRegion(box) - inside)
+            for (const QRect &rect : QRegion(box) - inside - frame)
                 painter->fillRect(rect, QColor::fromRgb(Darkening::darkened(colour)));
         }
     }

@@ -28,7 +28,8 @@ public:
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;
-    // Every pixel of the rectangle is painted with a block's colour.
+    // Every pixel of the rectangle is painted with a block's colour, but for the selection's
+    // frame on screen, which the highlighted area paints.
     QPainterPath opaqueArea() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 

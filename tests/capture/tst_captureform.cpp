@@ -444,7 +444,8 @@ private Q_SLOTS:
     }
 
     // On screen a pixelated area is dimmed where it leaves the selection, as the desktop is;
-    // inside the selection it shows its blocks as they will be sent.
+    // inside the selection it shows its blocks as they will be sent, and the selection's frame
+    // stays in sight.
     void pixelatedAreaIsDimmedOutsideTheSelection()
     {
         auto form = openForm();
@@ -459,6 +460,8 @@ private Q_SLOTS:
         QCOMPARE(shown.pixel(205, 205), blocks.pixel(0, 0));
         QCOMPARE(shown.pixel(390, 390), Darkening::darkened(blocks.pixel(15, 15)));
         QCOMPARE(shown.pixel(390, 205), Darkening::darkened(blocks.pixel(15, 0)));
+        QCOMPARE(shown.pixel(301, 250), qRgb(0, 255, 0)); // the selection's frame
+        QCOMPARE(shown.pixel(250, 301), qRgb(0, 255, 0));
     }
 
     // A letter chooses its tool, except while a label is being edited: then it is typed.
