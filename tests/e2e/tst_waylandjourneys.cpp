@@ -207,6 +207,63 @@ private Q_SLOTS:
         QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
     }
 
+    // The selection follows the window under the pointer, as sway's tree places it: tiled side by
+    // side, and a floating one above them; a click then Return saves that window's pixels.
+    void hoverSnapsToTiledAndFloatingWindows()
+    {
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        const auto solid = [](const QString &title, const QColor &colour) {
+            auto window = std::make_unique<QWidget>();
+            window->setWindowTitle(title);
+            window->setAutoFillBackground(true);
+            QPalette palette = window->palette();
+            palette.setColor(QPalette::Window, colour);
+            window->setPalette(palette);
+            window->show();
+            return window;
+        };
+        auto tiled = solid(QStringLiteral("tiled"), QColor(0xbf, 0x61, 0x6a));
+        auto floating = solid(QStringLiteral("floating"), QColor(0xa3, 0xbe, 0x8c));
+        QVERIFY(QTest::qWaitForWindowExposed(floating.get()));
+        QVERIFY(SwaySession::swaymsg({QStringLiteral("[title=\"^floating$\"]"),
+                                      QStringLiteral("floating enable, resize set 500 300, "
+                                                     "move absolute position 700 400")}));
+        QTRY_COMPARE(SwaySession::windowTitled(QStringLiteral("floating")).topLeft(),
+                     QPoint(700, 400));
+        const QRect backdropFrame = SwaySession::windowTitled(QStringLiteral(" "));
+        const QRect tiledFrame = SwaySession::windowTitled(QStringLiteral("tiled"));
+        const QRect floatingFrame = SwaySession::windowTitled(QStringLiteral("floating"));
+        QVERIFY(backdropFrame.right() < tiledFrame.left());
+        QVERIFY(floatingFrame.intersects(backdropFrame) && floatingFrame.intersects(tiledFrame));
+
+        const struct {
+            QPoint point;
+            QRect frame;
+        } cases[] = {
+            {backdropFrame.topLeft() + QPoint(100, 100), backdropFrame},
+            {tiledFrame.bottomRight() - QPoint(100, 100), tiledFrame},
+            {floatingFrame.center(), floatingFrame},
+        };
+        int number = 0;
+        for (const auto &c : cases) {
+            QVERIFY(glimra.waitForPopupGone());
+            const QImage expected = SwaySession::grim(c.frame);
+            QVERIFY(m_input->move(QPoint(5, 5)));
+            QVERIFY(glimra.activateTray());
+            QVERIFY(glimra.waitForOverlay(true));
+            QVERIFY(m_input->move(QPoint(6, 300)));
+            QVERIFY(m_input->click(c.point));
+            QVERIFY(m_input->key(QStringLiteral("Return")));
+            QVERIFY(glimra.waitForOverlay(false));
+            const QImage saved =
+                waitForSaved(shot(QString::number(++number) + QStringLiteral(".png")));
+            QCOMPARE(saved.size(), c.frame.size());
+            QVERIFY(TestSupport::samePixels(saved, expected));
+        }
+    }
+
     void escapeCancels()
     {
         writeSettings(saveToFile());
