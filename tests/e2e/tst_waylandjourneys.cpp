@@ -214,8 +214,10 @@ private Q_SLOTS:
         writeSettings(saveToFile());
         Program glimra;
         QVERIFY(glimra.isReady());
-        const auto solid = [](const QString &title, const QColor &colour) {
+        const auto solid = [](const QString &title, const QColor &colour, const QSize &fixed) {
             auto window = std::make_unique<QWidget>();
+            if (fixed.isValid())
+                window->setFixedSize(fixed);
             window->setWindowTitle(title);
             window->setAutoFillBackground(true);
             QPalette palette = window->palette();
@@ -224,17 +226,29 @@ private Q_SLOTS:
             window->show();
             return window;
         };
-        auto tiled = solid(QStringLiteral("tiled"), QColor(0xbf, 0x61, 0x6a));
-        auto floating = solid(QStringLiteral("floating"), QColor(0xa3, 0xbe, 0x8c));
-        QVERIFY(QTest::qWaitForWindowExposed(floating.get()));
-        QVERIFY(SwaySession::swaymsg({QStringLiteral("[title=\"^floating$\"]"),
-                                      QStringLiteral("floating enable, resize set 500 300, "
-                                                     "move absolute position 700 400")}));
-        QTRY_COMPARE(SwaySession::windowTitled(QStringLiteral("floating")).topLeft(),
-                     QPoint(700, 400));
+        // Titles of blanks only, told apart by their number: letters would add colours enough
+        // to make the captures JPEG files.
+        const QString tiledTitle = QStringLiteral("  ");
+        const QString floatingTitle = QStringLiteral("   ");
+        auto tiled = solid(tiledTitle, QColor(0xbf, 0x61, 0x6a), QSize());
+        // A window of a fixed size floats in sway, at that size.
+        auto floating = solid(floatingTitle, QColor(0xa3, 0xbe, 0x8c), QSize(500, 300));
+        // Exposed comes before sway maps the window.
+        QTRY_VERIFY(!SwaySession::windowTitled(tiledTitle).isEmpty());
+        QTRY_VERIFY(!SwaySession::windowTitled(floatingTitle).isEmpty());
+        QVERIFY(SwaySession::swaymsg(
+            {QStringLiteral("[title=\"^   $\"]"),
+             QStringLiteral("floating enable, move absolute position 700 400")}));
+        // Placed, and no longer changing.
+        QTRY_VERIFY([&] {
+            const QRect before = SwaySession::windowTitled(floatingTitle);
+            QTest::qWait(300);
+            return before.topLeft() == QPoint(700, 400) &&
+                   SwaySession::windowTitled(floatingTitle) == before;
+        }());
         const QRect backdropFrame = SwaySession::windowTitled(QStringLiteral(" "));
-        const QRect tiledFrame = SwaySession::windowTitled(QStringLiteral("tiled"));
-        const QRect floatingFrame = SwaySession::windowTitled(QStringLiteral("floating"));
+        const QRect tiledFrame = SwaySession::windowTitled(tiledTitle);
+        const QRect floatingFrame = SwaySession::windowTitled(floatingTitle);
         QVERIFY(backdropFrame.right() < tiledFrame.left());
         QVERIFY(floatingFrame.intersects(backdropFrame) && floatingFrame.intersects(tiledFrame));
 
@@ -248,9 +262,11 @@ private Q_SLOTS:
         };
         int number = 0;
         for (const auto &c : cases) {
+            // sway's focus follows the pointer, and the title bars show the focus.
             QVERIFY(glimra.waitForPopupGone());
-            const QImage expected = SwaySession::grim(c.frame);
             QVERIFY(m_input->move(QPoint(5, 5)));
+            QTest::qWait(200);
+            const QImage expected = SwaySession::grim(c.frame);
             QVERIFY(glimra.activateTray());
             QVERIFY(glimra.waitForOverlay(true));
             QVERIFY(m_input->move(QPoint(6, 300)));
