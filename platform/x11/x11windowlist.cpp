@@ -27,6 +27,7 @@ struct Atoms {
     xcb_atom_t frameExtents = XCB_ATOM_NONE;
     xcb_atom_t state = XCB_ATOM_NONE;
     xcb_atom_t hidden = XCB_ATOM_NONE;
+    xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
 };
 
 // Asked for together, in one round trip; atoms that nobody made yet are XCB_ATOM_NONE.
@@ -43,7 +44,8 @@ Atoms internAtoms(xcb_connection_t *conn)
     const auto extents = request("_NET_FRAME_EXTENTS");
     const auto state = request("_NET_WM_STATE");
     const auto hidden = request("_NET_WM_STATE_HIDDEN");
-    return {answer(stacking), answer(extents), answer(state), answer(hidden)};
+    const auto gtkExtents = request("_GTK_FRAME_EXTENTS");
+    return {answer(stacking), answer(extents), answer(state), answer(hidden), answer(gtkExtents)};
 }
 
 xcb_get_property_cookie_t askProperty(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t atom,
@@ -128,6 +130,7 @@ struct Questions {
     xcb_get_geometry_cookie_t geometry;
     xcb_get_property_cookie_t state;
     xcb_get_property_cookie_t extents;
+    xcb_get_property_cookie_t shadows;
 };
 
 // The window's outer rectangle in root coordinates; nothing when it is not on screen.
@@ -138,6 +141,7 @@ std::optional<QRect> frameOf(xcb_connection_t *conn, const Atoms &atoms, xcb_win
     auto geometry = reply(xcb_get_geometry_reply(conn, asked.geometry, nullptr));
     const std::vector<uint32_t> state = values(conn, asked.state);
     const std::vector<uint32_t> extents = values(conn, asked.extents);
+    const std::vector<uint32_t> shadows = values(conn, asked.shadows);
     if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
         attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT || attributes->override_redirect)
         return std::nullopt;
@@ -153,6 +157,10 @@ std::optional<QRect> frameOf(xcb_connection_t *conn, const Atoms &atoms, xcb_win
     if (top == window && extents.size() >= 4)
         outer = outer.marginsAdded(
             QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
+    // A window that draws its own decorations (GTK's) has its shadow inside it, and says how wide.
+    if (shadows.size() >= 4)
+        outer = outer.marginsRemoved(
+            QMargins(int(shadows[0]), int(shadows[2]), int(shadows[1]), int(shadows[3])));
     return outer;
 }
 
@@ -175,6 +183,8 @@ QList<QRect> read(xcb_connection_t *conn, xcb_window_t root, const QSet<xcb_wind
         asked[i].geometry = xcb_get_geometry(conn, tops[i]);
         asked[i].state = askProperty(conn, windows[i], atoms.state, XCB_ATOM_ATOM, 32);
         asked[i].extents = askProperty(conn, windows[i], atoms.frameExtents, XCB_ATOM_CARDINAL, 4);
+        asked[i].shadows =
+            askProperty(conn, windows[i], atoms.gtkFrameExtents, XCB_ATOM_CARDINAL, 4);
     }
     QList<QRect> frames;
     for (size_t i = windows.size(); i-- > 0;) {

@@ -116,7 +116,8 @@ private Q_SLOTS:
     }
 
     // A manager's stacking list decides the order and which windows count; a client inside a
-    // frame gives the frame, an unframed one its announced decorations, a minimized one nothing.
+    // frame gives the frame, an unframed one its announced decorations, one that draws its own
+    // leaves out its shadow, a minimized one gives nothing.
     void stackingListOfAManager()
     {
         OtherClient x;
@@ -126,15 +127,19 @@ private Q_SLOTS:
         const xcb_window_t frame = x.window(kFrame);
         const xcb_window_t client = x.window(QRect(5, 20, 300, 200), frame);
         const xcb_window_t minimized = x.window(kUnmapped);
+        const xcb_window_t shadowed = x.window(kMenu);
+        x.setProperty(shadowed, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL, {10, 12, 8, 14});
         x.setProperty(bottom, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, {4, 6, 24, 8});
         x.setProperty(minimized, "_NET_WM_STATE", XCB_ATOM_ATOM, {x.atom("_NET_WM_STATE_HIDDEN")});
         x.setProperty(x.root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW,
-                      {minimized, bottom, client, top});
+                      {minimized, bottom, client, top, shadowed});
         Q_UNUSED(unlisted);
 
         const QRect decorated = kBottom.adjusted(-4, -24, 6, 8);
-        QCOMPARE(listedOf({kBottom, decorated, kMiddle, kTop, kFrame, kUnmapped}),
-                 (QList<QRect>{kTop, kFrame, decorated}));
+        const QRect withoutShadow = kMenu.adjusted(10, 8, -12, -14);
+        QCOMPARE(
+            listedOf({kBottom, decorated, kMiddle, kTop, kFrame, kUnmapped, kMenu, withoutShadow}),
+            (QList<QRect>{withoutShadow, kTop, kFrame, decorated}));
     }
 };
 
