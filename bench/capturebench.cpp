@@ -1,12 +1,15 @@
 // Times the capture overlay on the current display: construction (grab and dimming included) to
 // the first painted frame, and Send() for a selection of the whole desktop and of a window-sized
-// rectangle, and a drag step of each drawing tool. scripts/bench capture runs it on Xvfb screens
-// of several sizes.
+// rectangle; a drag step of each drawing tool; the selection following the pointer from window
+// to window, and what reading the window list costs beside the grab. scripts/bench capture runs it
+// on Xvfb screens of several sizes.
 
 #include "capture/captureform.h"
 #include "capture/myqgraphicsview.h"
+#include "capture/selecttool.h"
 #include "capture/toolmode.h"
 #include "core/settings.h"
+#include "platform/desktopwindows.h"
 #include "platform/screengrabber.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
@@ -16,7 +19,10 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -137,6 +143,84 @@ void benchToolDrags(const QRect &desktop, int rounds)
     std::printf("\n");
 }
 
+// Windows of another client, as many as a busy desktop has, mapped while the object lives.
+class OtherWindows {
+public:
+    explicit OtherWindows(const QRect &desktop, int count)
+        : m_conn(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+        for (int i = 0; i < count; ++i) {
+            const xcb_window_t id = xcb_generate_id(m_conn);
+            const QRect at(desktop.width() * (i % 6) / 7, desktop.height() * (i / 6 % 5) / 6,
+                           desktop.width() / 3, desktop.height() / 3);
+            xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, id, root, int16_t(at.x()),
+                              int16_t(at.y()), uint16_t(at.width()), uint16_t(at.height()), 1,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_map_window(m_conn, id);
+        }
+        std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+    }
+    ~OtherWindows() { xcb_disconnect(m_conn); }
+
+private:
+    xcb_connection_t *m_conn;
+};
+
+// The window list read alone, and how long taking it still waits once the grab is taken, which is
+// what it adds to the way from hotkey to overlay.
+void windowListTimes(const QRect &desktop, int rounds)
+{
+    double alone = 1e9;
+    double waited = 1e9;
+    int count = 0;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        DesktopWindows::askAhead();
+        count = int(DesktopWindows::take().size());
+        alone = qMin(alone, ms(timer));
+
+        DesktopWindows::askAhead();
+        ScreenGrabber::Pending grab(desktop);
+        const QImage image = grab.take();
+        timer.restart();
+        DesktopWindows::take();
+        waited = qMin(waited, ms(timer));
+    }
+    std::printf("desktop %dx%d: window list of %d windows read alone %.2f ms, waited for after "
+                "the grab %.3f ms (best of %d)\n",
+                desktop.width(), desktop.height(), count, alone, waited, rounds);
+}
+
+// Per pointer move from one window to another: the selection follows and the overlay repaints
+// what changed, before the next move arrives.
+double hoverStep(const QRect &desktop)
+{
+    CaptureForm form(nullptr);
+    showAndWaitForFirstPaint(form);
+    const QSize size = desktop.size();
+    const QRect left(0, 0, size.width() * 3 / 5, size.height() * 4 / 5);
+    const QRect right(size.width() * 2 / 5, size.height() / 5, size.width() * 3 / 5,
+                      size.height() * 4 / 5);
+    const QList<QRect> screens{QRect(QPoint(0, 0), size)};
+    form.findChild<SelectTool *>()->snapTo(SnapTargets({left, right}, screens), QPoint(-1, -1));
+    const auto move = [&](const QPoint &point) {
+        form.MouseMoved(TestSupport::mouseEvent(QEvent::MouseMove, point, Qt::NoButton).get());
+        QCoreApplication::processEvents();
+    };
+    move(QPoint(1, 1));
+    const int steps = 40;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < steps; ++i)
+        move(i % 2 ? QPoint(10 + i, 10 + i)
+                   : QPoint(size.width() - 10 - i, size.height() - 10 - i));
+    const double step = ms(timer) / steps;
+    form.Cancel();
+    return step;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -170,5 +254,13 @@ int main(int argc, char **argv)
                     best.construct, best.firstFrame, best.dragStep, best.send, rounds);
     }
     benchToolDrags(desktop, 3);
+    double hover = 1e9;
+    for (int i = 0; i < rounds; ++i)
+        hover = qMin(hover, hoverStep(desktop));
+    std::printf("desktop %dx%d: hover step (selection moved to another window and repainted) "
+                "%.2f ms (best of %d)\n",
+                desktop.width(), desktop.height(), hover, rounds);
+    OtherWindows windows(desktop, 30);
+    windowListTimes(desktop, rounds);
     return 0;
 }

@@ -17,9 +17,11 @@
 #include "core/settings.h"
 #include "core/trace.h"
 #include "platform/desktopshell.h"
+#include "platform/desktopwindows.h"
 #include "platform/screengrabber.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGuiApplication>
@@ -60,12 +62,15 @@ void CaptureForm::restart()
     const QRect shown = placeOnScreen();
     m_outputWindows.update();
 
-    // The display copies the desktop while the scene, the views and the menu are made.
+    // The display copies the desktop while the scene, the views and the menu are made; the
+    // windows on it are listed meanwhile.
+    DesktopWindows::askAhead();
     ScreenGrabber::Pending grab(m_desktop);
     createSceneAndView(shown);
     showScreenshot(grab.take());
     m_grabFailure = ScreenGrabber::lastFailure();
     createTools();
+    snapToWindows();
     resetMenu();
 
     m_firstFramePending = true;
@@ -188,6 +193,22 @@ void CaptureForm::createTools()
         {ToolMode::Marker, new MarkerTool(this, context)},
     };
     m_currentTool = select;
+}
+
+// The windows as they were grabbed, in scene coordinates; none when the grab failed.
+void CaptureForm::snapToWindows()
+{
+    const QList<QRect> windows = DesktopWindows::take();
+    if (m_screenshot.isNull())
+        return;
+    const QPoint origin = m_desktop.topLeft();
+    QList<QRect> inScene;
+    for (const QRect &window : windows)
+        inScene.append(window.translated(-origin));
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->geometry().translated(-origin));
+    selectTool()->snapTo(SnapTargets(inScene, screens), QCursor::pos());
 }
 
 SelectTool *CaptureForm::selectTool() const

@@ -81,6 +81,7 @@ private:
     void createMenu();
     void resetMenu();
     void createTools();
+    void snapToWindows();
     SelectTool *selectTool() const;
     void forgetItem(QGraphicsItem *item);
     void addShortcut(const QKeySequence &keys, void (CaptureForm::*slot)());

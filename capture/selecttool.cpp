@@ -10,6 +10,9 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyleHints>
+
+#include <utility>
 
 SelectTool::SelectTool(QObject *parent, const CaptureContext &context)
     : ToolBase(parent, context)
@@ -37,6 +40,51 @@ void SelectTool::takeForegroundWindow()
     m_end = onScreen.bottomRight();
 }
 
+void SelectTool::snapTo(const SnapTargets &targets, const QPoint &pointerAt)
+{
+    m_targets = targets;
+    m_snapping = !targets.isEmpty();
+    m_stillAt = pointerAt;
+    m_sawMove = false;
+    m_pressedAt.reset();
+}
+
+void SelectTool::setSelection(const QRect &rect)
+{
+    m_anchor = rect.topLeft();
+    m_end = rect.bottomRight();
+    updateArea();
+}
+
+// The pointer may be known only once it moves over the overlay (Wayland tells a window where the
+// pointer is when it enters): the first move that does not come from where it was tells that and
+// moves nothing; hovering starts with the next.
+void SelectTool::hover(QMouseEvent *event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    if (m_stillAt) {
+        const bool first = !std::exchange(m_sawMove, true);
+        if (global == *m_stillAt)
+            return;
+        if (first) {
+            m_stillAt = global;
+            return;
+        }
+        m_stillAt.reset();
+    }
+    const std::optional<QRect> window = m_targets.at(event->position().toPoint());
+    if (window && *window != selectionRect())
+        setSelection(*window);
+}
+
+// Drawing with another tool ends the hovering: the selection no longer moves under the drawing.
+void SelectTool::deactivate()
+{
+    m_snapping = false;
+    m_pressedAt.reset();
+    ToolBase::deactivate();
+}
+
 // In view coordinates, which on a scaled screen are fewer than the screenshot's pixels.
 QRect SelectTool::desktop() const
 {
@@ -52,6 +100,15 @@ QPoint SelectTool::onDesktop(const QPoint &position) const
 
 void SelectTool::mousePress(QMouseEvent *event)
 {
+    // Pressed and released in one place, the button keeps the hovered window. In the
+    // press-release-move-press way of drawing a press starts the selection itself.
+    if (m_snapping) {
+        m_snapping = false;
+        if (!Settings::instance()->doubleClickDrawing()) {
+            m_pressedAt = onDesktop(event->position().toPoint());
+            return;
+        }
+    }
     if (m_dragging) {
         m_dragging = false;
         return;
@@ -62,12 +119,26 @@ void SelectTool::mousePress(QMouseEvent *event)
 
 void SelectTool::mouseRelease(QMouseEvent *)
 {
+    m_pressedAt.reset();
     if (!Settings::instance()->doubleClickDrawing())
         m_dragging = false;
 }
 
 void SelectTool::mouseMove(QMouseEvent *event)
 {
+    if (m_snapping) {
+        hover(event);
+        return;
+    }
+    if (m_pressedAt) {
+        // A hand that shakes while clicking does not start a new selection.
+        const QPoint position = onDesktop(event->position().toPoint());
+        if ((position - *m_pressedAt).manhattanLength() <
+            QGuiApplication::styleHints()->startDragDistance())
+            return;
+        m_anchor = *std::exchange(m_pressedAt, std::nullopt);
+        m_dragging = true;
+    }
     if (!m_dragging)
         return;
     m_end = onDesktop(event->position().toPoint());

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "capture/snaptargets.h"
 #include "capture/toolbase.h"
 
 #include <QPoint>
 #include <QRect>
+
+#include <optional>
 
 class HighlightedArea;
 class SelectionSizeLabel;
@@ -11,6 +14,8 @@ class SelectionSizeLabel;
 // Owns the rectangle that will be sent. It starts as the window that was active when the capture
 // began and follows mouse drags (or, with "DoubleClickDrawing", press-release-move-press). Corners
 // are kept unordered and normalized on use; right and bottom are inclusive.
+// Given windows to snap to, it follows the window under the pointer once the pointer moves, until
+// the first press: a click without a drag keeps that window, a drag selects freely as before.
 class SelectTool : public ToolBase {
     Q_OBJECT
 
@@ -20,6 +25,12 @@ public:
     void mousePress(QMouseEvent *event) override;
     void mouseRelease(QMouseEvent *event) override;
     void mouseMove(QMouseEvent *event) override;
+    void deactivate() override;
+
+    // Hovering selects the window under the pointer from now on; the selection stays as it is
+    // until the pointer leaves pointerAt (global coordinates), where it was at the start.
+    void snapTo(const SnapTargets &targets, const QPoint &pointerAt);
+    bool snapping() const { return m_snapping; }
 
     // False when the selection is zero pixels wide or high (corners in one row or column).
     bool hasSelection() const;
@@ -35,10 +46,18 @@ private:
     QPoint onDesktop(const QPoint &position) const;
     QRect desktop() const;
     void takeForegroundWindow();
+    void hover(QMouseEvent *event);
+    void setSelection(const QRect &rect);
 
     QPoint m_anchor;
     QPoint m_end;
     HighlightedArea *m_area;
     SelectionSizeLabel *m_sizeLabel;
     bool m_dragging = false;
+    SnapTargets m_targets;
+    bool m_snapping = false;
+    std::optional<QPoint> m_stillAt;
+    bool m_sawMove = false;
+    // A press while snapping: a drag from here starts once the pointer has really moved.
+    std::optional<QPoint> m_pressedAt;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/screengrabber.h"
 
+#include <QList>
 #include <QRect>
 #include <QtGui/qwindowdefs.h>
 
@@ -29,6 +30,10 @@ public:
 
     // foregroundwindow.h
     virtual std::optional<QRect> foregroundWindowRect() = 0;
+
+    // desktopwindows.h
+    virtual void askWindowsAhead() = 0;
+    virtual QList<QRect> takeWindows() = 0;
 
     // workarea.h
     virtual QRect primaryWorkArea() = 0;

@@ -2,11 +2,13 @@
 
 #include "platform/portal/portalhotkeyservice.h"
 #include "platform/wayland/swayfocus.h"
+#include "platform/wayland/swaytree.h"
 #include "platform/wayland/swaywindows.h"
 #include "platform/wayland/waylandgrabber.h"
 #include "platform/wayland/waylandshmbuffer.h"
 #include "platform/x11/x11virtualkeys.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
@@ -22,6 +24,16 @@ PlatformFamily &WaylandFamily::instance()
 HotkeyBackend &WaylandFamily::hotkeys() { return PortalHotkeyService::instance(); }
 
 std::optional<QRect> WaylandFamily::foregroundWindowRect() { return SwayFocus::rect(); }
+
+// Each grab asks sway for its tree already (WaylandGrabber): the focus and the windows share it.
+void WaylandFamily::askWindowsAhead() {}
+
+// Only sway lists its windows here; elsewhere the list stays empty.
+QList<QRect> WaylandFamily::takeWindows()
+{
+    return SwayTree::windowsIn(SwayTree::take(SwayTree::Reader::Windows),
+                               QCoreApplication::applicationPid());
+}
 
 // The compositor tells Qt what its panels leave free.
 QRect WaylandFamily::primaryWorkArea()

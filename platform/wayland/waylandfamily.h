@@ -13,6 +13,8 @@ public:
 
     HotkeyBackend &hotkeys() override;
     std::optional<QRect> foregroundWindowRect() override;
+    void askWindowsAhead() override;
+    QList<QRect> takeWindows() override;
     QRect primaryWorkArea() override;
     quint32 nativeKeyForVirtualKey(int virtualKey) override;
     int virtualKeyForNativeKey(quint32 nativeKey) override;

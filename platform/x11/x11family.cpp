@@ -5,6 +5,7 @@
 #include "platform/x11/x11hotkeyservice.h"
 #include "platform/x11/x11screengrabber.h"
 #include "platform/x11/x11virtualkeys.h"
+#include "platform/x11/x11windowlist.h"
 #include "platform/x11/x11workarea.h"
 
 PlatformFamily &X11Family::instance()
@@ -42,3 +43,7 @@ std::unique_ptr<PendingGrab> X11Family::requestGrab(const QRect &rect, ScreenGra
 ScreenGrabber::Method X11Family::lastGrabMethod() { return X11ScreenGrabber::lastMethod(); }
 
 void X11Family::releaseGrabMemory() { X11ScreenGrabber::releaseMemory(); }
+
+void X11Family::askWindowsAhead() { X11WindowList::askAhead(); }
+
+QList<QRect> X11Family::takeWindows() { return X11WindowList::take(); }

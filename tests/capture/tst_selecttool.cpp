@@ -31,6 +31,12 @@ void play(SelectTool &tool, const QString &script, Qt::MouseButton button)
     }
 }
 
+const QRect kActive(600, 500, 200, 100);
+const QRect kTop(100, 100, 400, 300);
+const QRect kBelow(300, 200, 400, 300);
+
+QRect screen() { return QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->size()); }
+
 } // namespace
 
 class TestSelectTool : public QObject {
@@ -127,6 +133,65 @@ private Q_SLOTS:
         Settings::instance()->setDoubleClickDrawing(true);
         play(*tool, QStringLiteral("release 20 20; move 30 30"), Qt::LeftButton);
         QCOMPARE(tool->selectionRect(), QRect(QPoint(10, 10), QPoint(30, 30)));
+    }
+
+    // Hovering selects the window under the pointer once it moves; a click keeps that window, a
+    // drag selects freely, another tool ends it.
+    void hoverSnapsToWindows_data()
+    {
+        QTest::addColumn<bool>("doubleClickDrawing");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QRect>("selection");
+
+        QTest::newRow("pointer still: the active window") << false << "move 50 50" << kActive;
+        QTest::newRow("topmost under the pointer") << false << "move 50 50; move 350 250" << kTop;
+        // The first move only tells where the pointer is, where the overlay cannot ask.
+        QTest::newRow("first move tells where the pointer is")
+            << false << "move 650 450" << kActive;
+        QTest::newRow("the one below") << false << "move 640 440; move 650 450" << kBelow;
+        QTest::newRow("no window: the screen") << false << "move 650 450; move 1000 20" << screen();
+        QTest::newRow("click keeps it")
+            << false << "move 640 440; move 650 450; press 650 450; release 650 450; move 350 250"
+            << kBelow;
+        QTest::newRow("shaky click keeps it")
+            << false
+            << "move 640 440; move 650 450; press 650 450; move 652 451; release 652 451; "
+               "move 350 250"
+            << kBelow;
+        QTest::newRow("drag selects freely")
+            << false
+            << "move 640 440; move 650 450; press 650 450; move 700 480; move 760 520; "
+               "release 760 520"
+            << QRect(QPoint(650, 450), QPoint(760, 520));
+        QTest::newRow("press-move-press drawing: a press starts the selection")
+            << true << "move 650 450; press 10 10; release 10 10; move 20 30; press 20 30"
+            << QRect(QPoint(10, 10), QPoint(20, 30));
+    }
+
+    void hoverSnapsToWindows()
+    {
+        QFETCH(bool, doubleClickDrawing);
+        QFETCH(QString, script);
+        QFETCH(QRect, selection);
+        Settings::instance()->setDoubleClickDrawing(doubleClickDrawing);
+        auto active = TestSupport::showPattern(kActive, true);
+        SelectTool *tool = newTool();
+        QCOMPARE(tool->selectionRect(), kActive);
+        tool->snapTo(SnapTargets({kTop, kBelow}, {screen()}), QPoint(50, 50));
+        play(*tool, script, Qt::LeftButton);
+        QCOMPARE(tool->selectionRect(), selection);
+        QCOMPARE(tool->highlightedArea()->area(), selection);
+    }
+
+    void anotherToolEndsHovering()
+    {
+        SelectTool *tool = newTool();
+        tool->snapTo(SnapTargets({kTop}, {screen()}), QPoint(50, 50));
+        play(*tool, QStringLiteral("move 340 240; move 350 250"), Qt::LeftButton);
+        tool->deactivate();
+        tool->activate();
+        play(*tool, QStringLiteral("move 1000 20"), Qt::LeftButton);
+        QCOMPARE(tool->selectionRect(), kTop);
     }
 
     // The initial selection is exactly the active window, limited to the desktop.

@@ -207,6 +207,79 @@ private Q_SLOTS:
         QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
     }
 
+    // The selection follows the window under the pointer, as sway's tree places it: tiled side by
+    // side, and a floating one above them; a click then Return saves that window's pixels.
+    void hoverSnapsToTiledAndFloatingWindows()
+    {
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        const auto solid = [](const QString &title, const QColor &colour, const QSize &fixed) {
+            auto window = std::make_unique<QWidget>();
+            if (fixed.isValid())
+                window->setFixedSize(fixed);
+            window->setWindowTitle(title);
+            window->setAutoFillBackground(true);
+            QPalette palette = window->palette();
+            palette.setColor(QPalette::Window, colour);
+            window->setPalette(palette);
+            window->show();
+            return window;
+        };
+        // Titles of blanks only, told apart by their number: letters would add colours enough
+        // to make the captures JPEG files.
+        const QString tiledTitle = QStringLiteral("  ");
+        const QString floatingTitle = QStringLiteral("   ");
+        auto tiled = solid(tiledTitle, QColor(0xbf, 0x61, 0x6a), QSize());
+        // A window of a fixed size floats in sway, at that size.
+        auto floating = solid(floatingTitle, QColor(0xa3, 0xbe, 0x8c), QSize(500, 300));
+        // Exposed comes before sway maps the window.
+        QTRY_VERIFY(!SwaySession::windowTitled(tiledTitle).isEmpty());
+        QTRY_VERIFY(!SwaySession::windowTitled(floatingTitle).isEmpty());
+        QVERIFY(SwaySession::swaymsg(
+            {QStringLiteral("[title=\"^   $\"]"),
+             QStringLiteral("floating enable, move absolute position 700 400")}));
+        // Placed, and no longer changing.
+        QTRY_VERIFY([&] {
+            const QRect before = SwaySession::windowTitled(floatingTitle);
+            QTest::qWait(300);
+            return before.topLeft() == QPoint(700, 400) &&
+                   SwaySession::windowTitled(floatingTitle) == before;
+        }());
+        const QRect backdropFrame = SwaySession::windowTitled(QStringLiteral(" "));
+        const QRect tiledFrame = SwaySession::windowTitled(tiledTitle);
+        const QRect floatingFrame = SwaySession::windowTitled(floatingTitle);
+        QVERIFY(backdropFrame.right() < tiledFrame.left());
+        QVERIFY(floatingFrame.intersects(backdropFrame) && floatingFrame.intersects(tiledFrame));
+
+        const struct {
+            QPoint point;
+            QRect frame;
+        } cases[] = {
+            {backdropFrame.topLeft() + QPoint(100, 100), backdropFrame},
+            {tiledFrame.bottomRight() - QPoint(100, 100), tiledFrame},
+            {floatingFrame.center(), floatingFrame},
+        };
+        int number = 0;
+        for (const auto &c : cases) {
+            // sway's focus follows the pointer, and the title bars show the focus.
+            QVERIFY(glimra.waitForPopupGone());
+            QVERIFY(m_input->move(QPoint(5, 5)));
+            QTest::qWait(200);
+            const QImage expected = SwaySession::grim(c.frame);
+            QVERIFY(glimra.activateTray());
+            QVERIFY(glimra.waitForOverlay(true));
+            QVERIFY(m_input->move(QPoint(6, 300)));
+            QVERIFY(m_input->click(c.point));
+            QVERIFY(m_input->key(QStringLiteral("Return")));
+            QVERIFY(glimra.waitForOverlay(false));
+            const QImage saved =
+                waitForSaved(shot(QString::number(++number) + QStringLiteral(".png")));
+            QCOMPARE(saved.size(), c.frame.size());
+            QVERIFY(TestSupport::samePixels(saved, expected));
+        }
+    }
+
     void escapeCancels()
     {
         writeSettings(saveToFile());

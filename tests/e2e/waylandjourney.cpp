@@ -142,12 +142,16 @@ bool Input::drag(const QRect &selection)
 
 bool Input::click(const QPoint &position)
 {
+    return move(position) && pointer("down") && pointer("up");
+}
+
+bool Input::move(const QPoint &position)
+{
     const QRect box = SwaySession::layout();
     return pointer("extent " + QByteArray::number(box.width()) + ' ' +
                    QByteArray::number(box.height())) &&
            pointer("move " + QByteArray::number(position.x()) + ' ' +
-                   QByteArray::number(position.y())) &&
-           pointer("down") && pointer("up");
+                   QByteArray::number(position.y()));
 }
 
 Program::Program(const QList<QPair<QString, QString>> &environment, Tray tray)

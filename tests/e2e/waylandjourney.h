@@ -27,6 +27,8 @@ public:
     bool drag(const QRect &selection);
     // Moves the pointer and clicks the left button there.
     bool click(const QPoint &position);
+    // Moves the pointer there.
+    bool move(const QPoint &position);
 
 private:
     bool pointer(const QByteArray &command);

@@ -1,4 +1,5 @@
 #include "platform/wayland/swayfocus.h"
+#include "platform/wayland/swaytree.h"
 #include "support/swaysession.h"
 
 #include <QApplication>
@@ -50,6 +51,48 @@ private Q_SLOTS:
         QFETCH(QByteArray, tree);
         QFETCH(Rect, expected);
         QCOMPARE(SwayFocus::focusedInTree(tree), expected);
+    }
+
+    // The windows shown, topmost first: full screen above floating above tiled, later floating
+    // windows above earlier ones; hidden tabs, the scratchpad and our own windows left out.
+    void windowsInTree_data()
+    {
+        QTest::addColumn<QByteArray>("tree");
+        QTest::addColumn<QList<QRect>>("expected");
+        const auto window = [](int x, bool visible, int pid = 7, int fullScreen = 0) {
+            return QByteArray(R"({"type":"con","nodes":[],"visible":)") +
+                   (visible ? "true" : "false") + R"(,"pid":)" + QByteArray::number(pid) +
+                   R"(,"fullscreen_mode":)" + QByteArray::number(fullScreen) + R"(,"rect":{"x":)" +
+                   QByteArray::number(x) +
+                   R"(,"y":47,"width":100,"height":73},"deco_rect":{"height":27}})";
+        };
+        const auto tree = [](const QByteArray &tiled, const QByteArray &floating) {
+            return R"({"type":"root","nodes":[{"type":"output","nodes":[{"type":"workspace",
+                "nodes":[)" +
+                   tiled + R"(],"floating_nodes":[)" + floating + "]}]}]}";
+        };
+        const auto frame = [](int x) {
+            return QRect(x, 20, 100, 100);
+        };
+        QTest::newRow("tiled and floating")
+            << tree(window(0, true) + "," + window(100, true),
+                    window(50, true) + "," + window(60, true))
+            << QList<QRect>{frame(60), frame(50), frame(100), frame(0)};
+        QTest::newRow("hidden tab, scratchpad, own window")
+            << tree(R"({"type":"con","nodes":[)" + window(0, true) + "," + window(0, false) +
+                        "]}," + window(200, true, 42),
+                    window(300, false))
+            << QList<QRect>{frame(0)};
+        QTest::newRow("full screen on top")
+            << tree(window(0, true, 7, 1), window(50, true)) << QList<QRect>{frame(0), frame(50)};
+        QTest::newRow("not json") << QByteArray("{\"type\":") << QList<QRect>();
+    }
+
+    void windowsInTree()
+    {
+        QFETCH(QByteArray, tree);
+        QFETCH(QList<QRect>, expected);
+        QCOMPARE(SwayTree::windowsIn(tree, 42), expected);
     }
 
     // Asked ahead or at once, the answer is the focused window's frame as sway's tree has it.

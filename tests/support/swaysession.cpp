@@ -13,15 +13,16 @@ namespace SwaySession {
 
 namespace {
 
-QRect focusedIn(const QJsonObject &node)
+// The frame of the first window in the tree for which matches() holds.
+template <typename Matches> QRect windowIn(const QJsonObject &node, Matches matches)
 {
     // The window's rectangle leaves out its title bar.
-    if (node.value("focused").toBool() && node.value("type").toString().endsWith("con"))
+    if (node.value("type").toString().endsWith("con") && matches(node))
         return rectOf(node.value("rect"))
             .adjusted(0, -rectOf(node.value("deco_rect")).height(), 0, 0);
     for (const char *children : {"nodes", "floating_nodes"}) {
         for (const QJsonValue &child : node.value(children).toArray()) {
-            const QRect found = focusedIn(child.toObject());
+            const QRect found = windowIn(child.toObject(), matches);
             if (!found.isEmpty())
                 return found;
         }
@@ -160,6 +161,17 @@ bool removeOutput(const QString &name)
            waitFor([&] { return !outputs().contains(name); });
 }
 
-QRect focusedWindow() { return focusedIn(query(QStringLiteral("get_tree")).object()); }
+QRect focusedWindow()
+{
+    return windowIn(query(QStringLiteral("get_tree")).object(),
+                    [](const QJsonObject &node) { return node.value("focused").toBool(); });
+}
+
+QRect windowTitled(const QString &title)
+{
+    return windowIn(query(QStringLiteral("get_tree")).object(), [&](const QJsonObject &node) {
+        return node.value("name").toString() == title;
+    });
+}
 
 } // namespace SwaySession

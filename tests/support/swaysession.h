@@ -46,6 +46,8 @@ bool removeOutput(const QString &name);
 
 // The rectangle of the focused window, frame included, as sway's tree gives it; empty when none.
 QRect focusedWindow();
+// The same of the window titled title.
+QRect windowTitled(const QString &title);
 
 } // namespace SwaySession
 

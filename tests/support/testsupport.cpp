@@ -453,7 +453,8 @@ void PrivateDisplay::start(const QString &program, const QStringList &arguments)
     m_programs.push_back(std::move(process));
 }
 
-int PrivateDisplay::runSelf(const char *variable, const QStringList &extraEnvironment)
+int PrivateDisplay::runSelf(const char *variable, const QStringList &extraEnvironment,
+                            int timeoutMs)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -463,7 +464,7 @@ int PrivateDisplay::runSelf(const char *variable, const QStringList &extraEnviro
         env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForFinished(30000)) {
+    if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished();
         return -1;

@@ -143,8 +143,8 @@ public:
     // Starts a program on the display that runs until the display stops (a window manager).
     void start(const QString &program, const QStringList &arguments = {});
     // Runs this test executable again on the display with the environment variable set to 1 and
-    // returns its exit code (-1 when it crashed or hung).
-    int runSelf(const char *variable, const QStringList &environment = {});
+    // returns its exit code (-1 when it crashed or did not end within timeoutMs).
+    int runSelf(const char *variable, const QStringList &environment = {}, int timeoutMs = 30000);
 
 private:
     QProcessEnvironment environment() const;

@@ -1,0 +1,11 @@
+#include "platform/desktopwindows.h"
+
+#include "platform/platformfamily.h"
+
+namespace DesktopWindows {
+
+void askAhead() { PlatformFamily::current().askWindowsAhead(); }
+
+QList<QRect> take() { return PlatformFamily::current().takeWindows(); }
+
+} // namespace DesktopWindows

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+// The windows on an X11 desktop, topmost first: from the window manager's stacking list
+// (_NET_CLIENT_LIST_STACKING) with each window's frame, or, where no manager publishes one, from
+// the root window's children.
+namespace X11WindowList {
+
+// Reads the list on a thread of its own over Qt's connection (xcb connections serve any thread);
+// take() collects it. The program's windows known now are left out.
+void askAhead();
+QList<QRect> take();
+
+} // namespace X11WindowList

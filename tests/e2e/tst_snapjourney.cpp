@@ -1,0 +1,176 @@
+#include "e2e/journeyhelpers.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QtTest>
+
+#include <cstdio>
+
+// Under a window manager the built program's selection follows the window under the pointer: its
+// frame exactly, the topmost where windows overlap, and a click then Return saves that frame's
+// pixels. The test starts its own X server with openbox and runs this executable again there.
+
+namespace {
+
+const char *const kChildVariable = "GLIMRA_SNAP_JOURNEY";
+
+bool check(bool condition, const QString &what)
+{
+    if (!condition)
+        std::fprintf(stderr, "snap journey: %s\n", qPrintable(what));
+    return condition;
+}
+
+bool xdotool(const QString &command)
+{
+    return TestSupport::xdotool(command.split(QLatin1Char(' ')));
+}
+
+// A window of one colour, framed by the manager and raised above those shown before it.
+std::unique_ptr<QWidget> showWindow(const QRect &geometry, const QColor &colour)
+{
+    auto window = std::make_unique<QWidget>();
+    // No title text: its smoothed letters would add colours enough to make a capture a JPEG.
+    window->setWindowTitle(QStringLiteral(" "));
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->setGeometry(geometry);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get(), 15000))
+        return nullptr;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (window->isActiveWindow() && window->frameGeometry() != window->geometry())
+            break;
+        xdotool(QStringLiteral("windowactivate ") + QString::number(window->winId()));
+        QTest::qWait(250);
+    }
+    if (window->frameGeometry() == window->geometry())
+        return nullptr;
+    return window;
+}
+
+QImage screenNow()
+{
+    QTest::qWait(300);
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// One capture: the pointer moves onto point after the overlay is open, clicks, Return saves.
+QImage captureAt(Journey::Program &program, const QPoint &point, const QString &file)
+{
+    if (!xdotool(QStringLiteral("mousemove 1270 790 sleep 0.2")) || !program.startCapture()) {
+        std::fprintf(stderr, "snap journey: no overlay\n");
+        return {};
+    }
+    const QString at = QStringLiteral("%1 %2").arg(point.x()).arg(point.y());
+    if (!xdotool(QStringLiteral("mousemove 1200 700 sleep 0.1 mousemove ") + at +
+                 QStringLiteral(" sleep 0.2 click 1 sleep 0.2 key Return")) ||
+        !program.waitForOverlayGone()) {
+        std::fprintf(stderr, "snap journey: the overlay stays\n");
+        return {};
+    }
+    QImage saved;
+    if (!QTest::qWaitFor(
+            [&] { return saved.load(file) || saved.load(QString(file).replace(".png", ".jpg")); },
+            5000))
+        std::fprintf(stderr, "snap journey: nothing saved as %s but %s\n", qPrintable(file),
+                     qPrintable(QDir(QFileInfo(file).path()).entryList(QDir::Files).join(' ')));
+    return saved.convertToFormat(QImage::Format_RGB32);
+}
+
+int snapUnderWindowManager(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestSupport::ScopedHome home;
+    QTemporaryDir shots;
+    Journey::writeSettings("DefaultUploader=Save to file\nSaveToFilePath=" + shots.path().toUtf8() +
+                           "\n");
+
+    // Shown bottom first; each overlaps the one before.
+    auto bottom = showWindow(QRect(100, 100, 400, 300), QColor(0x00, 0x66, 0x99));
+    auto middle = showWindow(QRect(300, 220, 400, 300), QColor(0xbf, 0x61, 0x6a));
+    auto top = showWindow(QRect(500, 340, 400, 300), QColor(0xa3, 0xbe, 0x8c));
+    if (!bottom || !middle || !top) {
+        std::fprintf(stderr, "snap journey: the windows are not framed\n");
+        return 2;
+    }
+    Journey::Program program;
+    if (!program.isReady()) {
+        std::fprintf(stderr, "snap journey: the program did not start\n");
+        return 2;
+    }
+
+    struct Case {
+        const char *what;
+        QPoint point;
+        QWidget *window;
+    };
+    const Case cases[] = {
+        {"bottom window alone", QPoint(150, 150), bottom.get()},
+        {"middle above bottom", QPoint(350, 300), middle.get()},
+        {"top above middle", QPoint(550, 450), top.get()},
+    };
+    bool ok = true;
+    int number = 0;
+    for (const Case &c : cases) {
+        const QImage screen = screenNow();
+        const QRect frame = c.window->frameGeometry();
+        const QString file = shots.filePath(QString::number(++number) + QStringLiteral(".png"));
+        const QImage saved = captureAt(program, c.point, file);
+        // PNG holds the pixels exactly; a frame of many colours (several title bars) is a JPEG,
+        // close to them: a wrong window or an edge off by a pixel differs by far more.
+        const bool png = QFileInfo::exists(file);
+        const double difference = Journey::meanDifference(saved, screen.copy(frame));
+        ok = check(saved.size() == frame.size(), QStringLiteral("%1: saved %2x%3, frame %4x%5")
+                                                     .arg(QLatin1String(c.what))
+                                                     .arg(saved.width())
+                                                     .arg(saved.height())
+                                                     .arg(frame.width())
+                                                     .arg(frame.height())) &&
+             check(png ? difference == 0 : difference < 2,
+                   QStringLiteral("%1: pixels differ from the frame's by %2 (%3)")
+                       .arg(QLatin1String(c.what))
+                       .arg(difference)
+                       .arg(QLatin1String(png ? "PNG" : "JPEG"))) &&
+             ok;
+    }
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+class TestSnapJourney : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void snapsToWindowsUnderOpenbox()
+    {
+        TestSupport::PrivateDisplay display({"-screen", "0", "1280x800x24"});
+        QVERIFY(!display.name().isEmpty());
+        display.start(QStringLiteral("openbox"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return display.run(
+                    QStringLiteral("sh"),
+                    {"-c", "xprop -root _NET_SUPPORTED | grep -q _NET_CLIENT_LIST_STACKING"});
+            },
+            20000));
+        QCOMPARE(display.runSelf(kChildVariable, {}, 90000), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return snapUnderWindowManager(argc, argv);
+    QApplication app(argc, argv);
+    TestSnapJourney test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_snapjourney.moc"
