@@ -1,6 +1,7 @@
 #include "platform/wayland/waylandgrabber.h"
 
 #include "platform/portal/portalscreenshot.h"
+#include "platform/wayland/kwinscreenshot.h"
 #include "platform/wayland/screencopygrab.h"
 #include "platform/wayland/swayfocus.h"
 
@@ -36,6 +37,8 @@ WaylandGrabber::WaylandGrabber(const QRect &rect)
     const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
     if (!portalAskedFor() && ScreencopyGrab::available())
         m_screencopy = std::make_unique<ScreencopyGrab>(rect, scale);
+    else if (!portalAskedFor() && KWinScreenShot::worthAsking())
+        m_kwin = std::make_unique<KWinScreenShot>(PortalScreenshot::defaultTimeoutMs());
     else
         m_portal = std::make_unique<PortalScreenshot>(PortalScreenshot::defaultTimeoutMs());
     SwayFocus::askAhead();
@@ -47,6 +50,8 @@ QImage WaylandGrabber::take()
 {
     if (m_screencopy)
         return takeScreencopy();
+    if (m_kwin)
+        return takeKWin();
     if (m_portal)
         return takePortal();
     return {};
@@ -61,6 +66,21 @@ QImage WaylandGrabber::takeScreencopy()
     }
     m_screencopy.reset();
     return image;
+}
+
+// Where KWin will not give the picture (it refuses programs that no desktop entry names, or runs
+// no such interface), the portal is asked instead.
+QImage WaylandGrabber::takeKWin()
+{
+    const QImage desktop = m_kwin->take();
+    const QString detail = m_kwin->detail();
+    m_kwin.reset();
+    if (!desktop.isNull())
+        return cutOut(desktop);
+    std::fprintf(stderr, "glimra: KWin's screenshot failed (%s); asking the portal\n",
+                 qPrintable(detail));
+    m_portal = std::make_unique<PortalScreenshot>(PortalScreenshot::defaultTimeoutMs());
+    return takePortal();
 }
 
 // The portal pictures the whole desktop in device pixels; the rectangle is cut out of it.
@@ -79,6 +99,11 @@ QImage WaylandGrabber::takePortal()
                     : detail);
         return {};
     }
+    return cutOut(desktop);
+}
+
+QImage WaylandGrabber::cutOut(const QImage &desktop) const
+{
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect virtualDesktop = screen ? screen->virtualGeometry() : m_rect;
     const qreal scale = qreal(desktop.width()) / qMax(1, virtualDesktop.width());

@@ -8,7 +8,8 @@ for GNOME Shell, an empty private system bus), and the real xdg-desktop-portal t
 desktop's backend. Home, runtime and data folders are private, below RUNTIME_DIR. On KDE every
 --trust executable is given the restricted interfaces that KWin grants by desktop file (its
 fake input and screenshot interfaces), and --qml is put on the QML import path (the stand-in for
-Plasma's dialogs). Once the portal answers it writes RUNTIME_DIR/session.env (NAME=VALUE lines, the
+Plasma's dialogs). With --with-parent the session also ends when the process that started it
+ends (a test that crashed). Once the portal answers it writes RUNTIME_DIR/session.env (NAME=VALUE lines, the
 environment of a program in the session) and RUNTIME_DIR/ready. SIGTERM or SIGINT, or the
 compositor ending, ends every process below it by PID and unmounts the portal's FUSE folder.
 """
@@ -21,8 +22,8 @@ import subprocess
 import sys
 import time
 
-from sessionkeeper import (become_subreaper, end_all, reap, stop_on_signals, unmount_fuse,
-                           wait_for)
+from sessionkeeper import (become_subreaper, end_all, end_with_parent, reap, stop_on_signals,
+                           unmount_fuse, wait_for)
 
 DISPLAY_NAME = "wayland-desktop"
 # A portal frontend that does not answer in this time is taken as broken.
@@ -110,6 +111,8 @@ def main():
     parser.add_argument("size")
     parser.add_argument("--trust", action="append", default=[])
     parser.add_argument("--qml")
+    parser.add_argument("--with-parent", action="store_true",
+                        help="end the session when the process that started it ends")
     options = parser.parse_args()
     runtime = options.runtime
     width, height = (int(n) for n in options.size.split("x"))
@@ -117,6 +120,8 @@ def main():
         log("cannot become a subreaper")
         return 1
     stopping = stop_on_signals()
+    if options.with_parent:
+        end_with_parent()
 
     home = os.path.join(runtime, "home")
     # The KDE backend saves its pictures there, and fails when it does not exist.
@@ -182,9 +187,11 @@ def main():
     with open(os.path.join(runtime, "session.env"), "w") as file:
         for name in ("XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                      "XDG_CACHE_HOME", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
-                     "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                     "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM",
                      "NO_AT_BRIDGE"):
             file.write(f"{name}={bus_env[name]}\n")
+        # Whole, so that a client with a runtime folder of its own still finds it.
+        file.write(f"WAYLAND_DISPLAY={display}\n")
         file.write(f"DESKTOP_SESSION_PID={compositor.pid}\n")
     open(os.path.join(runtime, "ready"), "w").close()
 
