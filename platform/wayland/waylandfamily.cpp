@@ -1,6 +1,7 @@
 #include "platform/wayland/waylandfamily.h"
 
 #include "platform/portal/portalhotkeyservice.h"
+#include "platform/wayland/gnomeoverview.h"
 #include "platform/wayland/swayfocus.h"
 #include "platform/wayland/swaywindows.h"
 #include "platform/wayland/waylandgrabber.h"
@@ -75,3 +76,5 @@ void WaylandFamily::markOpaque(QWidget *window)
     handle->setMask(QRect(QPoint(0, 0), handle->size()));
     handle->setMask(QRegion());
 }
+
+void WaylandFamily::clearForOverlay() { GnomeOverview::leave(); }

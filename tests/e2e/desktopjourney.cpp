@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -76,18 +77,17 @@ bool keeperRunning()
     return state().keeper > 0 && ::waitpid(state().keeper, nullptr, WNOHANG) == 0;
 }
 
-// The key's Linux input code (KWin) and X keysym (Mutter).
+// The key's Linux input code, which both KWin and Mutter take.
 struct Key {
     quint32 code;
-    quint32 keysym;
 };
 
 const QHash<QString, Key> &keys()
 {
     static const QHash<QString, Key> table = {
-        {QStringLiteral("Return"), {28, 0xff0d}}, {QStringLiteral("Escape"), {1, 0xff1b}},
-        {QStringLiteral("ctrl"), {29, 0xffe3}},   {QStringLiteral("shift"), {42, 0xffe1}},
-        {QStringLiteral("c"), {46, 0x63}},        {QStringLiteral("Print"), {99, 0xff61}},
+        {QStringLiteral("Return"), {28}}, {QStringLiteral("Escape"), {1}},
+        {QStringLiteral("ctrl"), {29}},   {QStringLiteral("shift"), {42}},
+        {QStringLiteral("c"), {46}},      {QStringLiteral("Print"), {99}},
     };
     return table;
 }
@@ -203,6 +203,30 @@ bool forgetScreenshotAnswer()
     return reply.type() != QDBusMessage::ErrorMessage;
 }
 
+bool setOverview(bool open)
+{
+    const auto property = [](const QString &method, const QVariantList &more) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), method);
+        call.setArguments(
+            QVariantList{QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")} +
+            more);
+        return QDBusConnection::sessionBus().call(call);
+    };
+    property(QStringLiteral("Set"), {QVariant::fromValue(QDBusVariant(open))});
+    const bool done = waitUntil(
+        [&] {
+            const QDBusMessage reply = property(QStringLiteral("Get"), {});
+            return !reply.arguments().isEmpty() &&
+                   reply.arguments().constFirst().value<QDBusVariant>().variant().toBool() == open;
+        },
+        5000);
+    // Past the animation.
+    settle(700);
+    return done;
+}
+
 QImage screenshot()
 {
     PortalScreenshot request(30000);
@@ -244,8 +268,10 @@ Input::Input()
     m_gnomeSession = session.value().path();
     if (!gnome(QStringLiteral("Start"), {}))
         return;
-    // Mutter makes its virtual devices on the first event, and loses that one.
+    // Mutter makes a virtual device on its first event, and loses that one.
     gnome(QStringLiteral("NotifyPointerMotionRelative"), {0.0, 0.0});
+    keyEvent(QStringLiteral("shift"), true);
+    keyEvent(QStringLiteral("shift"), false);
     settle(300);
     // Mutter keeps the pointer on the screen: far to the bottom right, it is in the corner.
     for (int i = 0; i < 40; ++i)
@@ -326,7 +352,7 @@ bool Input::keyEvent(const QString &name, bool pressed)
     }
     if (Session::desktop() == Desktop::Kde)
         return kde((pressed ? "press " : "release ") + QByteArray::number(key->code));
-    return gnome(QStringLiteral("NotifyKeyboardKeysym"), {key->keysym, pressed});
+    return gnome(QStringLiteral("NotifyKeyboardKeycode"), {key->code, pressed});
 }
 
 bool Input::key(const QString &combination)
@@ -452,9 +478,10 @@ bool overlayCovers(const QImage &screen, const QImage &desktop)
 
 bool waitForOverlay(bool shown, const QImage &desktop)
 {
-    return waitUntil(
+    QImage screen;
+    const bool seen = waitUntil(
         [&] {
-            const QImage screen = Session::screenshot();
+            screen = Session::screenshot();
             if (shown)
                 return overlayCovers(screen, desktop);
             for (const QRect &patch : probes(desktop.size()))
@@ -463,6 +490,13 @@ bool waitForOverlay(bool shown, const QImage &desktop)
             return true;
         },
         15000);
+    if (!seen && !screen.isNull()) {
+        const QString path = QDir::tempPath() +
+                             QStringLiteral("/glimra-%1-screen.png").arg(Session::name().toLower());
+        screen.save(path);
+        qWarning("the screen did not show what was expected: %s", qPrintable(path));
+    }
+    return seen;
 }
 
 } // namespace DesktopJourney

@@ -35,6 +35,8 @@ QString home();
 bool allowScreenshots();
 // Forgets that answer: the next portal screenshot asks again.
 bool forgetScreenshotAnswer();
+// Opens or closes GNOME's Activities overview, and waits until GNOME Shell says it is so.
+bool setOverview(bool open);
 // The desktop as the desktop's own Screenshot portal shows it; null when it gave nothing.
 QImage screenshot();
 // The pictures that the portal backend left in its folders.

@@ -78,6 +78,9 @@ private Q_SLOTS:
         qInfo("on %s", qPrintable(Session::name()));
         QVERIFY(Session::allowScreenshots());
         m_backdrop = showBackdrop();
+        // GNOME Shell starts in its overview.
+        if (Session::desktop() == Desktop::Gnome)
+            QVERIFY(Session::setOverview(false));
         m_input = std::make_unique<Input>();
         QVERIFY(m_input->isReady());
         QVERIFY(m_input->move(kPointerAside));
@@ -142,6 +145,28 @@ private Q_SLOTS:
         QVERIFY(waitForOverlay(false, m_desktop));
         QCOMPARE(Session::portalFiles(), QStringList());
         QVERIFY(QDir(m_shots->path()).isEmpty());
+    }
+
+    // A capture asked for while GNOME's Activities overview is open: the picture is what the user
+    // saw (the overview), and the overlay covers the whole screen, not a small window in it.
+    void overviewGivesWayToTheOverlay()
+    {
+        if (Session::desktop() != Desktop::Gnome)
+            QSKIP("GNOME only");
+        QVERIFY(Session::setOverview(true));
+        const QImage overview = Session::screenshot();
+        QCOMPARE(overview.size(), kScreen);
+        saveToFile();
+        {
+            Program glimra;
+            QVERIFY(glimra.waitForShown(1));
+            QVERIFY(waitForOverlay(true, overview));
+            QVERIFY(m_input->drag(kSelection));
+            QVERIFY(m_input->key(QStringLiteral("Return")));
+            QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))),
+                                            overview.copy(kSelection)));
+        }
+        QVERIFY(Session::setOverview(false));
     }
 
     // KWin refuses its own screenshot interface to a program that no installed desktop entry
