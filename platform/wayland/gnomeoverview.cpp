@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QVariant>
 
 namespace GnomeOverview {
@@ -28,19 +30,28 @@ QDBusMessage properties(const QString &method, const QVariantList &arguments)
     return QDBusConnection::sessionBus().call(call, QDBus::Block, kTimeoutMs);
 }
 
+bool isOpen(const QVariantList &property)
+{
+    const QDBusMessage open = properties(QStringLiteral("Get"), property);
+    return open.type() == QDBusMessage::ReplyMessage && !open.arguments().isEmpty() &&
+           open.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
 } // namespace
 
+// The overview gives the keyboard back to a window only once it has closed: the overlay waits.
 void leave()
 {
     if (!isGnome())
         return;
     const QVariantList property = {kService, QStringLiteral("OverviewActive")};
-    const QDBusMessage open = properties(QStringLiteral("Get"), property);
-    if (open.type() != QDBusMessage::ReplyMessage || open.arguments().isEmpty() ||
-        !open.arguments().constFirst().value<QDBusVariant>().variant().toBool())
+    if (!isOpen(property))
         return;
     properties(QStringLiteral("Set"),
                property + QVariantList{QVariant::fromValue(QDBusVariant(false))});
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (isOpen(property) && !deadline.hasExpired())
+        QThread::msleep(20);
 }
 
 } // namespace GnomeOverview

@@ -71,7 +71,8 @@ GNOME_ENVIRONMENT = {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_DESKTOP": "gno
 
 
 def kde(runtime, env, width, height, options, quiet):
-    """Starts KWin; its processes, the name of its portal backend, the backend's portal files."""
+    """Starts KWin; its processes, the name of its portal backend, the backend's portal files,
+    and the bus name the compositor takes once it is up."""
     trust(env, options.trust)
     # The installed binary carries a file capability that a container may not grant; a copy
     # carries none.
@@ -80,7 +81,7 @@ def kde(runtime, env, width, height, options, quiet):
     compositor = subprocess.Popen(
         [kwin, "--virtual", "--width", str(width), "--height", str(height),
          "--socket", DISPLAY_NAME, "--no-lockscreen"], env=env, stdout=quiet, stderr=quiet)
-    return [compositor], "kde", "kde.portal"
+    return [compositor], "kde", "kde.portal", "org.kde.KWin"
 
 
 def gnome(runtime, env, width, height, options, quiet):
@@ -101,7 +102,7 @@ def gnome(runtime, env, width, height, options, quiet):
         ["gnome-shell", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
          f"{width}x{height}", "--wayland-display", DISPLAY_NAME],
         env=env, stdout=quiet, stderr=quiet)
-    return [compositor, system], "gnome", "gnome*.portal"
+    return [compositor, system], "gnome", "gnome*.portal", "org.gnome.Shell"
 
 
 def main():
@@ -160,26 +161,35 @@ def main():
         end_all(started)
         return 1
     start_compositor = kde if options.desktop == "kde" else gnome
-    processes, backend, portal_files = start_compositor(
+    processes, backend, portal_files, compositor_name = start_compositor(
         runtime, env, width, height, options, quiet)
     compositor = processes[0]
     started = processes + started
     for path in glob.glob(f"/usr/share/xdg-desktop-portal/portals/{portal_files}"):
         shutil.copy(path, portals)
     display = os.path.join(runtime, DISPLAY_NAME)
-    if not wait_for(lambda: os.path.exists(display) or compositor.poll() is not None, 30) \
+    if not wait_for(lambda: compositor.poll() is not None or (
+            os.path.exists(display) and has_owner(bus_env, compositor_name)), READY_SECONDS) \
             or compositor.poll() is not None:
         log(f"the compositor did not start; its log: {quiet.name}")
         end_all(started)
         return 1
     # The portals talk to the compositor: they start once it runs, the backend before the
-    # frontend, which would otherwise start a second copy of it through the bus.
+    # frontend, which would otherwise start a second copy of it through the bus. A backend that
+    # gives up at start (GTK's once found the display not ready) is started again.
     for program, name in ((f"xdg-desktop-portal-{backend}",
                            f"org.freedesktop.impl.portal.desktop.{backend}"),
                           ("xdg-desktop-portal", "org.freedesktop.portal.Desktop")):
-        started.append(subprocess.Popen([libexec(program)], env=bus_env, stdout=quiet,
-                                        stderr=quiet))
-        if not wait_for(lambda: has_owner(bus_env, name), READY_SECONDS):
+        for attempt in range(3):
+            process = subprocess.Popen([libexec(program)], env=bus_env, stdout=quiet,
+                                       stderr=quiet)
+            started.append(process)
+            if wait_for(lambda: process.poll() is not None or has_owner(bus_env, name),
+                        READY_SECONDS) and process.poll() is None:
+                break
+            log(f"{program} ended at start ({process.poll()}); starting it again")
+            time.sleep(0.5)
+        if not has_owner(bus_env, name):
             log(f"{program} did not start; the session's log: {quiet.name}")
             end_all(started)
             unmount_fuse(runtime)

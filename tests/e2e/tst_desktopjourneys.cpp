@@ -161,10 +161,12 @@ private Q_SLOTS:
             Program glimra;
             QVERIFY(glimra.waitForShown(1));
             QVERIFY(waitForOverlay(true, overview));
-            QVERIFY(m_input->drag(kSelection));
+            // Beside the workspace's scaled picture, whose colours would make the file a JPEG.
+            const QRect selection(10, 40, 151, 101);
+            QVERIFY(m_input->drag(selection));
             QVERIFY(m_input->key(QStringLiteral("Return")));
             QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))),
-                                            overview.copy(kSelection)));
+                                            overview.copy(selection)));
         }
         QVERIFY(Session::setOverview(false));
     }
