@@ -1,6 +1,7 @@
 #include "platform/wayland/waylandgrabber.h"
 
 #include "platform/portal/portalscreenshot.h"
+#include "platform/portal/screenshotpermission.h"
 #include "platform/wayland/kwinscreenshot.h"
 #include "platform/wayland/screencopygrab.h"
 #include "platform/wayland/swayfocus.h"
@@ -15,6 +16,10 @@ namespace {
 // Short enough for the popup; the reason in full goes to standard error.
 const QString kNothingToCaptureWith = QStringLiteral("Needs screencopy or portal");
 const QString kCaptureFailed = QStringLiteral("Error: screen grab failed!");
+const QString kNotAllowed = QStringLiteral("Screenshots not allowed");
+// The desktop's question to the user has no time limit of its own; after this long the answer
+// is taken for no.
+constexpr int kQuestionMs = 10 * 60 * 1000;
 
 bool portalAskedFor()
 {
@@ -40,7 +45,7 @@ WaylandGrabber::WaylandGrabber(const QRect &rect)
     else if (!portalAskedFor() && KWinScreenShot::worthAsking())
         m_kwin = std::make_unique<KWinScreenShot>(PortalScreenshot::defaultTimeoutMs());
     else
-        m_portal = std::make_unique<PortalScreenshot>(PortalScreenshot::defaultTimeoutMs());
+        askPortal();
     SwayFocus::askAhead();
 }
 
@@ -68,6 +73,14 @@ QImage WaylandGrabber::takeScreencopy()
     return image;
 }
 
+// The portal's time limit, unless the desktop asks the user first: then the user's answer.
+void WaylandGrabber::askPortal()
+{
+    m_userAsked = ScreenshotPermission::userWillBeAsked();
+    m_portal = std::make_unique<PortalScreenshot>(
+        m_userAsked ? kQuestionMs : PortalScreenshot::defaultTimeoutMs());
+}
+
 // Where KWin will not give the picture (it refuses programs that no desktop entry names, or runs
 // no such interface), the portal is asked instead.
 QImage WaylandGrabber::takeKWin()
@@ -79,7 +92,7 @@ QImage WaylandGrabber::takeKWin()
         return cutOut(desktop);
     std::fprintf(stderr, "glimra: KWin's screenshot failed (%s); asking the portal\n",
                  qPrintable(detail));
-    m_portal = std::make_unique<PortalScreenshot>(PortalScreenshot::defaultTimeoutMs());
+    askPortal();
     return takePortal();
 }
 
@@ -91,8 +104,9 @@ QImage WaylandGrabber::takePortal()
     const QString detail = m_portal->detail();
     m_portal.reset();
     if (desktop.isNull()) {
-        m_failure =
-            failure == PortalScreenshot::Failure::NoPortal ? kNothingToCaptureWith : kCaptureFailed;
+        m_failure = failure == PortalScreenshot::Failure::NoPortal ? kNothingToCaptureWith
+                    : failure == PortalScreenshot::Failure::Refused && m_userAsked ? kNotAllowed
+                                                                                   : kCaptureFailed;
         explain(failure == PortalScreenshot::Failure::NoPortal
                     ? QStringLiteral("the compositor offers no screen copying (wlr-screencopy) "
                                      "and no Screenshot portal is running")

@@ -30,6 +30,7 @@ public:
 
 private:
     QImage takeScreencopy();
+    void askPortal();
     QImage takeKWin();
     QImage takePortal();
     // The rectangle cut out of a picture of the whole desktop.
@@ -40,4 +41,6 @@ private:
     std::unique_ptr<KWinScreenShot> m_kwin;
     std::unique_ptr<PortalScreenshot> m_portal;
     QString m_failure;
+    // The desktop asked the user whether this program may take screenshots.
+    bool m_userAsked = false;
 };

@@ -85,9 +85,10 @@ struct Key {
 const QHash<QString, Key> &keys()
 {
     static const QHash<QString, Key> table = {
-        {QStringLiteral("Return"), {28}}, {QStringLiteral("Escape"), {1}},
-        {QStringLiteral("ctrl"), {29}},   {QStringLiteral("shift"), {42}},
-        {QStringLiteral("c"), {46}},      {QStringLiteral("Print"), {99}},
+        {QStringLiteral("Return"), {28}}, {QStringLiteral("Tab"), {15}},
+        {QStringLiteral("Escape"), {1}},  {QStringLiteral("ctrl"), {29}},
+        {QStringLiteral("shift"), {42}},  {QStringLiteral("c"), {46}},
+        {QStringLiteral("Print"), {99}},
     };
     return table;
 }
@@ -420,20 +421,38 @@ bool Program::capture()
     return command.waitForFinished(10000) && command.exitCode() == 0;
 }
 
+void Program::readErrors()
+{
+    while (m_process.canReadLine() || m_process.waitForReadyRead(0)) {
+        if (!m_process.canReadLine())
+            break;
+        const QByteArray line = m_process.readLine();
+        if (line.startsWith("glimra-trace ")) {
+            if (line.trimmed().endsWith(" shown"))
+                ++m_shown;
+            continue;
+        }
+        std::fputs(line.constData(), stderr);
+        m_errors += line;
+    }
+}
+
 bool Program::waitForShown(int count)
 {
     return waitUntil(
         [&] {
-            while (m_process.canReadLine() || m_process.waitForReadyRead(0)) {
-                if (!m_process.canReadLine())
-                    break;
-                const QByteArray line = m_process.readLine();
-                if (line.startsWith("glimra-trace ") && line.trimmed().endsWith(" shown"))
-                    ++m_shown;
-                else if (!line.startsWith("glimra-trace "))
-                    std::fputs(line.constData(), stderr);
-            }
+            readErrors();
             return m_shown >= count;
+        },
+        20000);
+}
+
+bool Program::waitForError(const QByteArray &text)
+{
+    return waitUntil(
+        [&] {
+            readErrors();
+            return m_errors.contains(text);
         },
         20000);
 }

@@ -82,13 +82,19 @@ public:
     bool capture();
     // Waits until the overlay has been shown count times since the start: its grab is done then.
     bool waitForShown(int count);
+    // Waits until the program has said text on standard error.
+    bool waitForError(const QByteArray &text);
     QString runtimeDirectory() const;
 
 private:
     QTemporaryDir m_tmp;
     QProcess m_process;
     QString m_executable;
+    // Reads what the program said so far: counts the overlay's marks, keeps the rest.
+    void readErrors();
+
     int m_shown = 0;
+    QByteArray m_errors;
 };
 
 // Whether the overlay covers the whole screen: every probe darker than the same point of the

@@ -171,6 +171,47 @@ private Q_SLOTS:
         QVERIFY(Session::setOverview(false));
     }
 
+    // The first capture on GNOME waits for the desktop's question "Allow Applications to Take
+    // Screenshots?" past the portal's time limit (here 3 seconds). Allowed, the overlay opens;
+    // denied, the capture ends with a popup that says so, and the program runs on and captures
+    // once allowed. No picture stays behind either way.
+    void firstCaptureWaitsForGnomesQuestion_data()
+    {
+        QTest::addColumn<QStringList>("answer");
+        QTest::addColumn<bool>("allowed");
+        // The dialog's focus starts on Deny.
+        QTest::newRow("allow") << QStringList{QStringLiteral("Tab"), QStringLiteral("Return")}
+                               << true;
+        QTest::newRow("deny") << QStringList{QStringLiteral("Escape")} << false;
+    }
+
+    void firstCaptureWaitsForGnomesQuestion()
+    {
+        if (Session::desktop() != Desktop::Gnome)
+            QSKIP("GNOME only");
+        QFETCH(QStringList, answer);
+        QFETCH(bool, allowed);
+        QVERIFY(Session::forgetScreenshotAnswer());
+        const auto allow = qScopeGuard([] { Session::allowScreenshots(); });
+        saveToFile();
+        Program glimra({{QStringLiteral("GLIMRA_PORTAL_TIMEOUT_SECONDS"), QStringLiteral("3")}});
+        // The question is up, and the portal's time limit past.
+        QTest::qWait(6000);
+        for (const QString &key : answer)
+            QVERIFY(m_input->key(key));
+        if (!allowed) {
+            QVERIFY(glimra.waitForError("cannot capture the screen"));
+            QVERIFY(glimra.isRunning());
+            QVERIFY(Session::allowScreenshots());
+            QVERIFY(glimra.capture());
+        }
+        QVERIFY(glimra.waitForShown(1));
+        QVERIFY(waitForOverlay(true, m_desktop));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(waitForOverlay(false, m_desktop));
+        QCOMPARE(Session::portalFiles(), QStringList());
+    }
+
     // KWin refuses its own screenshot interface to a program that no installed desktop entry
     // grants it (here: a copy of the program elsewhere): the grab falls back to the portal and
     // the capture works all the same.
