@@ -99,14 +99,23 @@ QImage WaylandGrabber::takeKWin()
 // The portal pictures the whole desktop in device pixels; the rectangle is cut out of it.
 QImage WaylandGrabber::takePortal()
 {
-    const QImage desktop = m_portal->take();
-    const PortalScreenshot::Failure failure = m_portal->failure();
+    QImage desktop = m_portal->take();
+    PortalScreenshot::Failure failure = m_portal->failure();
+    // Unasked, KDE's backend answers "cancelled" now and then, when KWin handed it no picture
+    // (seen while windows map): one more request.
+    if (failure == PortalScreenshot::Failure::Cancelled && !m_userAsked) {
+        askPortal();
+        desktop = m_portal->take();
+        failure = m_portal->failure();
+    }
     const QString detail = m_portal->detail();
     m_portal.reset();
     if (desktop.isNull()) {
+        const bool saidNo = failure == PortalScreenshot::Failure::Refused ||
+                            failure == PortalScreenshot::Failure::Cancelled;
         m_failure = failure == PortalScreenshot::Failure::NoPortal ? kNothingToCaptureWith
-                    : failure == PortalScreenshot::Failure::Refused && m_userAsked ? kNotAllowed
-                                                                                   : kCaptureFailed;
+                    : saidNo && m_userAsked                        ? kNotAllowed
+                                                                   : kCaptureFailed;
         explain(failure == PortalScreenshot::Failure::NoPortal
                     ? QStringLiteral("the compositor offers no screen copying (wlr-screencopy) "
                                      "and no Screenshot portal is running")

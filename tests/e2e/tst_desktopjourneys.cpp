@@ -172,7 +172,7 @@ private Q_SLOTS:
     }
 
     // The first capture on GNOME waits for the desktop's question "Allow Applications to Take
-    // Screenshots?" past the portal's time limit (here 3 seconds). Allowed, the overlay opens;
+    // Screenshots?" past the portal's time limit (here 5 seconds). Allowed, the overlay opens;
     // denied, the capture ends with a popup that says so, and the program runs on and captures
     // once allowed. No picture stays behind either way.
     void firstCaptureWaitsForGnomesQuestion_data()
@@ -194,9 +194,9 @@ private Q_SLOTS:
         QVERIFY(Session::forgetScreenshotAnswer());
         const auto allow = qScopeGuard([] { Session::allowScreenshots(); });
         saveToFile();
-        Program glimra({{QStringLiteral("GLIMRA_PORTAL_TIMEOUT_SECONDS"), QStringLiteral("3")}});
+        Program glimra({{QStringLiteral("GLIMRA_PORTAL_TIMEOUT_SECONDS"), QStringLiteral("5")}});
         // The question is up, and the portal's time limit past.
-        QTest::qWait(6000);
+        QTest::qWait(7000);
         for (const QString &key : answer)
             QVERIFY(m_input->key(key));
         if (!allowed) {
