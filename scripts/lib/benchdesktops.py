@@ -3,7 +3,9 @@
 private sessions (scripts/lib/desktop-session.py), beside the bare screenshot calls that each
 desktop allows, measured in the same session.
 
-  benchdesktops.py BUILD RUNS SIZES   SIZES: comma-separated WIDTHxHEIGHT
+  benchdesktops.py BUILD RUNS SIZES   SIZES: comma-separated WIDTHxHEIGHT; each row is measured
+                                      by a process of its own:
+  benchdesktops.py row BUILD DESKTOP SIZE RUNS   prints one row as JSON
 
 Per desktop and size (the desktop as it starts: black on KDE without its workspace, GNOME's own
 background):
@@ -20,6 +22,7 @@ background):
 """
 
 import json
+import math
 import os
 import subprocess
 import sys
@@ -67,8 +70,10 @@ def portal_call(bus, timeout=30):
                             "org.freedesktop.portal.Screenshot")
     start = time.monotonic()
     portal.Screenshot("", {"handle_token": token, "interactive": False})
-    GLib.timeout_add(timeout * 1000, loop.quit)
+    timer = GLib.timeout_add(timeout * 1000, loop.quit)
     loop.run()
+    if "code" in answer:
+        GLib.source_remove(timer)
     match.remove()
     if answer.get("code") != 0:
         return None
@@ -245,11 +250,28 @@ def measure(build, desktop, size, runs):
     return row
 
 
+def row_in_own_process(build, desktop, size, runs):
+    """A session's D-Bus and GLib state stays with the process that measured it."""
+    try:
+        done = subprocess.run([sys.executable, os.path.abspath(__file__), "row", build, desktop,
+                               size, str(runs)], stdout=subprocess.PIPE, text=True, timeout=600)
+        return json.loads(done.stdout.strip().splitlines()[-1])
+    except (subprocess.TimeoutExpired, ValueError, IndexError):
+        return {"desktop": desktop, "size": size, "note": "the row did not complete"}
+
+
 def main():
+    if len(sys.argv) == 6 and sys.argv[1] == "row":
+        build, desktop, size, runs = sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+        print(json.dumps(measure(build, desktop, size, runs)), flush=True)
+        return 0
     build, runs, sizes = sys.argv[1], int(sys.argv[2]), sys.argv[3].split(",")
-    rows = [measure(build, desktop, size, runs) for desktop in ("kde", "gnome")
+    rows = [row_in_own_process(build, desktop, size, runs) for desktop in ("kde", "gnome")
             for size in sizes]
-    floor = lambda r: min(v for v in (r.get("kwin", float("inf")), r.get("portal", float("inf"))))
+
+    def floor(r):
+        return min(r.get("kwin", math.inf), r.get("portal", math.inf))
+
     table("KDE Plasma and GNOME (headless, private sessions), as the user feels it (medians, ms)",
           ["desktop", "size", "request→overlay", "first capture", "portal call",
            "KWin ScreenShot2", "overlay/fastest call"],
