@@ -205,7 +205,7 @@ def measure(build, desktop, size, runs):
     os.chmod(runtime, 0o700)
     session = subprocess.Popen(
         [sys.executable, os.path.join(HERE, "desktop-session.py"), desktop, runtime, size,
-         "--qml", os.path.join(ROOT, "tests", "desktops", "qml"),
+         "--with-parent", "--qml", os.path.join(ROOT, "tests", "desktops", "qml"),
          "--trust", os.path.realpath(sys.executable), "--trust", kdeinput,
          "--trust", program])
     try:
@@ -254,7 +254,7 @@ def row_in_own_process(build, desktop, size, runs):
     """A session's D-Bus and GLib state stays with the process that measured it."""
     try:
         done = subprocess.run([sys.executable, os.path.abspath(__file__), "row", build, desktop,
-                               size, str(runs)], stdout=subprocess.PIPE, text=True, timeout=600)
+                               size, str(runs)], stdout=subprocess.PIPE, text=True, timeout=300)
         return json.loads(done.stdout.strip().splitlines()[-1])
     except (subprocess.TimeoutExpired, ValueError, IndexError):
         return {"desktop": desktop, "size": size, "note": "the row did not complete"}
