@@ -3,9 +3,9 @@
 private sessions (scripts/lib/desktop-session.py), beside the bare screenshot calls that each
 desktop allows, measured in the same session.
 
-  benchdesktops.py BUILD RUNS SIZES   SIZES: comma-separated WIDTHxHEIGHT; each row is measured
-                                      by a process of its own:
-  benchdesktops.py row BUILD DESKTOP SIZE RUNS   prints one row as JSON
+  benchdesktops.py row BUILD DESKTOP SIZE RUNS   measures one desktop (kde, gnome) at one size
+                                                 and prints it as one line of JSON
+  benchdesktops.py print ROWS                    prints the table of a file of such lines
 
 Per desktop and size (the desktop as it starts: black on KDE without its workspace, GNOME's own
 background):
@@ -185,7 +185,7 @@ def measure_program(program, env, home, keys, runs):
         for _ in range(runs + 1):
             before = len(paint_marks(trace_file))
             asked = time.monotonic() * 1000
-            subprocess.run([program, "--capture"], env=env)
+            subprocess.run([program, "--capture"], env=env, stdout=subprocess.DEVNULL)
             deadline = time.monotonic() + 20
             while len(paint_marks(trace_file)) == before and time.monotonic() < deadline:
                 time.sleep(0.01)
@@ -207,7 +207,7 @@ def measure(build, desktop, size, runs):
         [sys.executable, os.path.join(HERE, "desktop-session.py"), desktop, runtime, size,
          "--with-parent", "--qml", os.path.join(ROOT, "tests", "desktops", "qml"),
          "--trust", os.path.realpath(sys.executable), "--trust", kdeinput,
-         "--trust", program])
+         "--trust", program], stdout=subprocess.DEVNULL)
     try:
         deadline = time.monotonic() + 120
         while not os.path.exists(os.path.join(runtime, "ready")):
@@ -250,24 +250,16 @@ def measure(build, desktop, size, runs):
     return row
 
 
-def row_in_own_process(build, desktop, size, runs):
-    """A session's D-Bus and GLib state stays with the process that measured it."""
-    try:
-        done = subprocess.run([sys.executable, os.path.abspath(__file__), "row", build, desktop,
-                               size, str(runs)], stdout=subprocess.PIPE, text=True, timeout=300)
-        return json.loads(done.stdout.strip().splitlines()[-1])
-    except (subprocess.TimeoutExpired, ValueError, IndexError):
-        return {"desktop": desktop, "size": size, "note": "the row did not complete"}
-
-
 def main():
     if len(sys.argv) == 6 and sys.argv[1] == "row":
         build, desktop, size, runs = sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
         print(json.dumps(measure(build, desktop, size, runs)), flush=True)
         return 0
-    build, runs, sizes = sys.argv[1], int(sys.argv[2]), sys.argv[3].split(",")
-    rows = [row_in_own_process(build, desktop, size, runs) for desktop in ("kde", "gnome")
-            for size in sizes]
+    if len(sys.argv) != 3 or sys.argv[1] != "print":
+        print(__doc__, file=sys.stderr)
+        return 2
+    with open(sys.argv[2]) as file:
+        rows = [json.loads(line) for line in file if line.strip()]
 
     def floor(r):
         return min(r.get("kwin", math.inf), r.get("portal", math.inf))
