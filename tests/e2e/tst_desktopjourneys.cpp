@@ -48,6 +48,9 @@ QImage waitForSaved(const QString &path)
     while (!deadline.hasExpired() &&
            (image = QImage(path).convertToFormat(QImage::Format_RGB32)).isNull())
         QTest::qWait(50);
+    if (image.isNull())
+        qWarning() << "no image saved as" << path << "but"
+                   << QDir(QFileInfo(path).path()).entryList(QDir::Files);
     return image;
 }
 
@@ -161,8 +164,9 @@ private Q_SLOTS:
             Program glimra;
             QVERIFY(glimra.waitForShown(1));
             QVERIFY(waitForOverlay(true, overview));
-            // Beside the workspace's scaled picture, whose colours would make the file a JPEG.
-            const QRect selection(10, 40, 151, 101);
+            // Beside the workspace's scaled picture, whose colours would make the file a JPEG, and
+            // away from the top left, where GNOME shows the program's word at start.
+            const QRect selection(20, 880, 151, 101);
             QVERIFY(m_input->drag(selection));
             QVERIFY(m_input->key(QStringLiteral("Return")));
             QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))),
