@@ -68,6 +68,8 @@ void CaptureForm::restart()
     ScreenGrabber::Pending grab(m_desktop);
     createSceneAndView(shown);
     showScreenshot(grab.take());
+    // The picture holds what the user saw; the overlay then covers the screen.
+    DesktopShell::clearForOverlay();
     m_grabFailure = ScreenGrabber::lastFailure();
     createTools();
     snapToWindows();

@@ -17,4 +17,6 @@ void placePopup(QWidget *popup, const QPoint &position)
 
 void markOpaque(QWidget *window) { PlatformFamily::current().markOpaque(window); }
 
+void clearForOverlay() { PlatformFamily::current().clearForOverlay(); }
+
 } // namespace DesktopShell

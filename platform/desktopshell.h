@@ -31,4 +31,8 @@ void placePopup(QWidget *popup, const QPoint &position);
 // window has its full size. Nothing to do on X11.
 void markOpaque(QWidget *window);
 
+// Clears what of the desktop's own would take the overlay in as a small window (GNOME's
+// Activities overview): call it once the screen is grabbed, before the overlay shows.
+void clearForOverlay();
+
 } // namespace DesktopShell

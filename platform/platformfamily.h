@@ -55,4 +55,5 @@ public:
     virtual bool trayActivatesOnce() = 0;
     virtual void placePopup(QWidget *popup, const QPoint &position) = 0;
     virtual void markOpaque(QWidget *window) = 0;
+    virtual void clearForOverlay() {}
 };

@@ -107,7 +107,8 @@ struct PortalScreenshot::Outcome {
             return;
         }
         if (code != 0) {
-            finish({}, Failure::Refused, QStringLiteral("the portal answered %1").arg(code));
+            finish({}, code == 1 ? Failure::Cancelled : Failure::Refused,
+                   QStringLiteral("the portal answered %1").arg(code));
             return;
         }
         const QString path = QUrl(results.value(QStringLiteral("uri")).toString()).toLocalFile();

@@ -18,6 +18,7 @@ public:
         None,
         NoPortal,   // the session bus has no Screenshot portal
         Refused,    // the portal or the user said no
+        Cancelled,  // the portal answered "cancelled" (KDE's, when KWin gave it no picture)
         Late,       // no answer within the time-out
         Gone,       // the portal went away mid-request
         Unreadable, // the file it named could not be read

@@ -1,6 +1,7 @@
 #include "platform/wayland/waylandfamily.h"
 
 #include "platform/portal/portalhotkeyservice.h"
+#include "platform/wayland/gnomeoverview.h"
 #include "platform/wayland/swayfocus.h"
 #include "platform/wayland/swaytree.h"
 #include "platform/wayland/swaywindows.h"
@@ -87,3 +88,5 @@ void WaylandFamily::markOpaque(QWidget *window)
     handle->setMask(QRect(QPoint(0, 0), handle->size()));
     handle->setMask(QRegion());
 }
+
+void WaylandFamily::clearForOverlay() { GnomeOverview::leave(); }

@@ -30,4 +30,6 @@ public:
     bool trayActivatesOnce() override { return true; }
     void placePopup(QWidget *popup, const QPoint &position) override;
     void markOpaque(QWidget *window) override;
+    // GNOME's overview would show the overlay as a small window: it is closed.
+    void clearForOverlay() override;
 };

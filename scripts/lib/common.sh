@@ -11,9 +11,18 @@ RUN_PACKAGES=(qt6-qpa-plugins xvfb trayer x11-utils x11-xkb-utils xauth fonts-de
 TEST_PACKAGES=(xdotool xclip php-cli libglib2.0-bin x11-xserver-utils openbox clang-format git
                dbus-daemon xdg-desktop-portal python3-dbus python3-gi
                sway grim wl-clipboard wtype dbus python3)
+# The private KDE Plasma and GNOME sessions of the desktop journeys: the real compositors and
+# portal backends. KDE's screenshot dialog needs QML modules that only the whole Plasma workspace
+# ships; the session gives it a stand-in (tests/desktops/qml).
+KDE_PACKAGES=(kwin-wayland xdg-desktop-portal-kde qtwayland5 qml-module-qtquick-layouts
+              qml-module-qtquick-controls2 qml-module-org-kde-kirigami2 qml-module-qtquick-window2
+              plasma-wayland-protocols)
+GNOME_PACKAGES=(gnome-shell xdg-desktop-portal-gnome)
 BENCH_PACKAGES=(libxcb-xtest0-dev)
-# Installed without their recommendations (sway's would bring Xwayland, a wallpaper tool, ...).
-LEAN_PACKAGES=(libwayland-dev libwayland-bin qt6-wayland sway grim wl-clipboard wtype dbus)
+# Installed without their recommendations (sway's would bring Xwayland, a wallpaper tool, ...;
+# the desktops' would bring their whole workspaces).
+LEAN_PACKAGES=(libwayland-dev libwayland-bin qt6-wayland sway grim wl-clipboard wtype dbus
+               "${KDE_PACKAGES[@]}" "${GNOME_PACKAGES[@]}")
 
 say() { printf '%s\n' "$*" >&2; }
 

@@ -10,91 +10,26 @@ SIGTERM or SIGINT ends every process below it (by PID), waits for them, and unmo
 system a portal left in the runtime folder.
 """
 
-import ctypes
 import glob
 import os
-import signal
 import subprocess
 import sys
 import time
 
-PR_SET_CHILD_SUBREAPER = 36
+from sessionkeeper import (become_subreaper, end_all, reap, stop_on_signals, unmount_fuse,
+                           wait_for)
 
 
 def log(text):
     print(f"sway-session: {text}", file=sys.stderr, flush=True)
 
 
-def children():
-    pids = set()
-    for path in glob.glob(f"/proc/{os.getpid()}/task/*/children"):
-        try:
-            with open(path) as file:
-                pids.update(int(pid) for pid in file.read().split())
-        except OSError:
-            pass
-    return pids
-
-
-def reap():
-    while True:
-        try:
-            pid, _ = os.waitpid(-1, os.WNOHANG)
-        except ChildProcessError:
-            return
-        if pid == 0:
-            return
-
-
-def wait_for(check, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if check():
-            return True
-        reap()
-        time.sleep(0.01)
-    return False
-
-
-def end_all(first):
-    """Ends the processes below this one: those in first in order, then every other child."""
-    for process in first:
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(2)
-            except subprocess.TimeoutExpired:
-                process.kill()
-    for sig in (signal.SIGTERM, signal.SIGKILL):
-        for pid in children():
-            try:
-                os.kill(pid, sig)
-            except ProcessLookupError:
-                pass
-        if wait_for(lambda: not children(), 3):
-            break
-    reap()
-
-
-def unmount_fuse(runtime):
-    for mount in ("doc",):
-        path = os.path.join(runtime, mount)
-        if os.path.ismount(path):
-            subprocess.run(["fusermount3", "-u", "-z", path], stderr=subprocess.DEVNULL)
-            if os.path.ismount(path):
-                subprocess.run(["fusermount", "-u", "-z", path], stderr=subprocess.DEVNULL)
-
-
 def main():
     runtime, config = sys.argv[1], sys.argv[2]
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+    if not become_subreaper():
         log("cannot become a subreaper")
         return 1
-
-    stopping = []
-    signal.signal(signal.SIGTERM, lambda *_: stopping.append(True))
-    signal.signal(signal.SIGINT, lambda *_: stopping.append(True))
+    stopping = stop_on_signals()
 
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK"):
@@ -110,7 +45,10 @@ def main():
         "QT_QPA_PLATFORM": "wayland",
         "NO_AT_BRIDGE": "1",
         "DBUS_SESSION_BUS_ADDRESS": f"unix:path={bus}",
+        # No portal backend of another desktop installed here (KDE's, GNOME's) answers for sway.
+        "XDG_DESKTOP_PORTAL_DIR": os.path.join(runtime, "portals"),
     })
+    os.makedirs(env["XDG_DESKTOP_PORTAL_DIR"], exist_ok=True)
     started = []
     quiet = open(os.path.join(runtime, "session.log"), "w")
     # Services the bus starts inherit its environment.

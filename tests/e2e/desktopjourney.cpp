@@ -1,0 +1,521 @@
+#include "e2e/desktopjourney.h"
+
+#include "platform/portal/portalscreenshot.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace DesktopJourney {
+
+namespace {
+
+// KDE's first portal answer takes seconds, GNOME Shell's start over ten on a busy machine.
+constexpr int kStartMs = 120 * 1000;
+
+void settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        else
+            QThread::msleep(10);
+    }
+}
+
+template <typename Check> bool waitUntil(Check check, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (check())
+            return true;
+        settle(25);
+    }
+    return false;
+}
+
+struct State {
+    pid_t keeper = 0;
+    QString runtime;
+    Desktop desktop = Desktop::Kde;
+    QSize size;
+};
+
+State &state()
+{
+    static State session;
+    return session;
+}
+
+QString logTail()
+{
+    const QByteArray log =
+        TestSupport::readFile(state().runtime + QStringLiteral("/session.log")).right(3000);
+    return QString::fromLocal8Bit(log);
+}
+
+bool keeperRunning()
+{
+    return state().keeper > 0 && ::waitpid(state().keeper, nullptr, WNOHANG) == 0;
+}
+
+// The key's Linux input code, which both KWin and Mutter take.
+struct Key {
+    quint32 code;
+};
+
+const QHash<QString, Key> &keys()
+{
+    static const QHash<QString, Key> table = {
+        {QStringLiteral("Return"), {28}}, {QStringLiteral("Tab"), {15}},
+        {QStringLiteral("Escape"), {1}},  {QStringLiteral("ctrl"), {29}},
+        {QStringLiteral("shift"), {42}},  {QStringLiteral("c"), {46}},
+        {QStringLiteral("Print"), {99}},
+    };
+    return table;
+}
+
+} // namespace
+
+namespace Session {
+
+bool start(const QSize &size)
+{
+    const QByteArray which = qgetenv("GLIMRA_DESKTOP");
+    if (which != "kde" && which != "gnome") {
+        qWarning("GLIMRA_DESKTOP names no desktop (kde, gnome)");
+        return false;
+    }
+    State &session = state();
+    session.desktop = which == "kde" ? Desktop::Kde : Desktop::Gnome;
+    session.size = size;
+    QByteArray runtime = "/tmp/glimra-" + which + ".XXXXXX";
+    if (!::mkdtemp(runtime.data()))
+        return false;
+    session.runtime = QFile::decodeName(runtime);
+    const QByteArray script =
+        QFile::encodeName(TestSupport::sourceDir()) + "/scripts/lib/desktop-session.py";
+    const QByteArray qml = QFile::encodeName(TestSupport::sourceDir()) + "/tests/desktops/qml";
+    const QByteArray sizeText =
+        QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+    QList<QByteArray> arguments = {"/usr/bin/python3", script,          which,     runtime,
+                                   sizeText,           "--with-parent", "--qml",   qml,
+                                   "--trust",          GLIMRA_KDEINPUT, "--trust", GLIMRA_BINARY};
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&session.keeper, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        qWarning("cannot run %s", script.constData());
+        return false;
+    }
+    const QString ready = session.runtime + QStringLiteral("/ready");
+    if (!waitUntil([&] { return QFile::exists(ready) || !keeperRunning(); }, kStartMs) ||
+        !QFile::exists(ready)) {
+        qWarning("the %s session did not start; the end of its log:\n%s", which.constData(),
+                 qPrintable(logTail()));
+        stop();
+        return false;
+    }
+    const QList<QByteArray> lines =
+        TestSupport::readFile(session.runtime + QStringLiteral("/session.env")).split('\n');
+    for (const QByteArray &line : lines) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            qputenv(line.left(equals).constData(), line.mid(equals + 1));
+    }
+    qunsetenv("DISPLAY");
+    return true;
+}
+
+void stop()
+{
+    State &session = state();
+    if (session.keeper > 0) {
+        ::kill(session.keeper, SIGTERM);
+        ::waitpid(session.keeper, nullptr, 0);
+        session.keeper = 0;
+    }
+    if (!session.runtime.isEmpty())
+        QDir(session.runtime).removeRecursively();
+    session.runtime.clear();
+}
+
+Desktop desktop() { return state().desktop; }
+
+QString name()
+{
+    return state().desktop == Desktop::Kde ? QStringLiteral("KDE") : QStringLiteral("GNOME");
+}
+
+QString home() { return state().runtime + QStringLiteral("/home"); }
+
+namespace {
+
+QDBusMessage permissionStore(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+        QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+} // namespace
+
+bool allowScreenshots()
+{
+    if (state().desktop != Desktop::Gnome)
+        return true;
+    // The answer GNOME keeps once the user allowed it: for every host program (app id "").
+    const QDBusMessage reply =
+        permissionStore(QStringLiteral("SetPermission"),
+                        {QStringLiteral("screenshot"), true, QStringLiteral("screenshot"),
+                         QString(), QStringList{QStringLiteral("yes")}});
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qWarning() << "the permission store said" << reply.errorMessage();
+    return reply.type() != QDBusMessage::ErrorMessage;
+}
+
+bool forgetScreenshotAnswer()
+{
+    const QDBusMessage reply =
+        permissionStore(QStringLiteral("DeletePermission"),
+                        {QStringLiteral("screenshot"), QStringLiteral("screenshot"), QString()});
+    return reply.type() != QDBusMessage::ErrorMessage;
+}
+
+bool setOverview(bool open)
+{
+    const auto property = [](const QString &method, const QVariantList &more) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), method);
+        call.setArguments(
+            QVariantList{QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")} +
+            more);
+        return QDBusConnection::sessionBus().call(call);
+    };
+    property(QStringLiteral("Set"), {QVariant::fromValue(QDBusVariant(open))});
+    const bool done = waitUntil(
+        [&] {
+            const QDBusMessage reply = property(QStringLiteral("Get"), {});
+            return !reply.arguments().isEmpty() &&
+                   reply.arguments().constFirst().value<QDBusVariant>().variant().toBool() == open;
+        },
+        5000);
+    // Past the animation.
+    settle(700);
+    return done;
+}
+
+QImage screenshot()
+{
+    PortalScreenshot request(30000);
+    const QImage image = request.take();
+    if (image.isNull())
+        qWarning() << "the desktop's screenshot failed:" << request.detail();
+    return image;
+}
+
+QStringList portalFiles()
+{
+    QStringList files;
+    for (const QString &folder : {home(), home() + QStringLiteral("/Pictures")})
+        for (const QFileInfo &file :
+             QDir(folder).entryInfoList({QStringLiteral("*.png")}, QDir::Files))
+            files << file.filePath();
+    return files;
+}
+
+} // namespace Session
+
+Input::Input()
+{
+    if (Session::desktop() == Desktop::Kde) {
+        m_kde.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_kde.start(QStringLiteral(GLIMRA_KDEINPUT), {});
+        m_ready = m_kde.waitForStarted() && move(QPoint(960, 540));
+        return;
+    }
+    const QDBusReply<QDBusObjectPath> session =
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+            QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), QStringLiteral("CreateSession")));
+    if (!session.isValid()) {
+        qWarning() << "no remote desktop session:" << session.error().message();
+        return;
+    }
+    m_gnomeSession = session.value().path();
+    if (!gnome(QStringLiteral("Start"), {}))
+        return;
+    // Mutter makes a virtual device on its first event, and loses that one.
+    gnome(QStringLiteral("NotifyPointerMotionRelative"), {0.0, 0.0});
+    keyEvent(QStringLiteral("shift"), true);
+    keyEvent(QStringLiteral("shift"), false);
+    settle(300);
+    // Mutter keeps the pointer on the screen: far to the bottom right, it is in the corner.
+    for (int i = 0; i < 40; ++i)
+        gnome(QStringLiteral("NotifyPointerMotionRelative"), {200.0, 200.0});
+    m_position = QPoint(state().size.width() - 1, state().size.height() - 1);
+    m_ready = move(QPoint(960, 540));
+}
+
+Input::~Input()
+{
+    if (m_kde.state() != QProcess::NotRunning) {
+        m_kde.closeWriteChannel();
+        if (!m_kde.waitForFinished(2000))
+            m_kde.kill();
+        m_kde.waitForFinished();
+    }
+    if (!m_gnomeSession.isEmpty())
+        gnome(QStringLiteral("Stop"), {});
+}
+
+bool Input::kde(const QByteArray &command)
+{
+    m_kde.write(command + '\n');
+    if (!waitUntil([this] { return m_kde.canReadLine() || m_kde.waitForReadyRead(5); }, 5000))
+        return false;
+    return m_kde.readLine().trimmed() == "ok";
+}
+
+bool Input::gnome(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_gnomeSession,
+        QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qWarning() << method << "failed:" << reply.errorMessage();
+    return reply.type() != QDBusMessage::ErrorMessage;
+}
+
+bool Input::move(const QPoint &point)
+{
+    if (Session::desktop() == Desktop::Kde) {
+        const bool moved =
+            kde("move " + QByteArray::number(point.x()) + ' ' + QByteArray::number(point.y()));
+        settle(20);
+        return moved;
+    }
+    // Relative steps, small enough that none is cut at a screen edge or taken for a gesture.
+    while (m_position != point) {
+        const QPoint step(qBound(-100, point.x() - m_position.x(), 100),
+                          qBound(-100, point.y() - m_position.y(), 100));
+        if (!gnome(QStringLiteral("NotifyPointerMotionRelative"),
+                   {double(step.x()), double(step.y())}))
+            return false;
+        m_position += step;
+    }
+    settle(20);
+    return true;
+}
+
+bool Input::button(bool pressed)
+{
+    constexpr int kLeftButton = 0x110; // BTN_LEFT
+    const bool done = Session::desktop() == Desktop::Kde
+                          ? kde(pressed ? "down" : "up")
+                          : gnome(QStringLiteral("NotifyPointerButton"), {kLeftButton, pressed});
+    settle(20);
+    return done;
+}
+
+bool Input::keyEvent(const QString &name, bool pressed)
+{
+    const auto key = keys().constFind(name);
+    if (key == keys().constEnd()) {
+        qWarning() << "no key named" << name;
+        return false;
+    }
+    if (Session::desktop() == Desktop::Kde)
+        return kde((pressed ? "press " : "release ") + QByteArray::number(key->code));
+    return gnome(QStringLiteral("NotifyKeyboardKeycode"), {key->code, pressed});
+}
+
+bool Input::key(const QString &combination)
+{
+    const QStringList parts = combination.split(QLatin1Char('+'));
+    bool done = true;
+    for (const QString &part : parts)
+        done = keyEvent(part, true) && done;
+    for (auto it = parts.crbegin(); it != parts.crend(); ++it)
+        done = keyEvent(*it, false) && done;
+    settle(50);
+    return done;
+}
+
+bool Input::drag(const QRect &selection)
+{
+    const QPoint start = selection.topLeft();
+    const QPoint end = selection.bottomRight();
+    const bool done =
+        move(start) && button(true) && move((start + end) / 2) && move(end) && button(false);
+    settle(100);
+    return done;
+}
+
+Program::Program(const QList<QPair<QString, QString>> &environment, const QString &executable)
+    : m_executable(executable.isEmpty() ? TestSupport::glimraBinary() : executable)
+{
+    QDir().mkpath(runtimeDirectory());
+    QFile::setPermissions(runtimeDirectory(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory());
+    // Its marks tell when the overlay is up; the screen is read only then, for a portal that
+    // names its files by the second must not be asked twice at once.
+    env.insert(QStringLiteral("GLIMRA_TRACE"), QStringLiteral("1"));
+    for (const auto &[name, value] : environment)
+        env.insert(name, value);
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    m_process.setReadChannel(QProcess::StandardError);
+    // No copy runs yet: this one starts and captures once it is up.
+    m_process.start(m_executable, {QStringLiteral("--capture")});
+    m_process.waitForStarted();
+}
+
+Program::~Program()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QString Program::runtimeDirectory() const { return m_tmp.path() + QStringLiteral("/runtime"); }
+
+bool Program::capture()
+{
+    QProcess command;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory());
+    command.setProcessEnvironment(env);
+    command.start(m_executable, {QStringLiteral("--capture")});
+    return command.waitForFinished(10000) && command.exitCode() == 0;
+}
+
+void Program::readErrors()
+{
+    while (m_process.canReadLine() || m_process.waitForReadyRead(0)) {
+        if (!m_process.canReadLine())
+            break;
+        const QByteArray line = m_process.readLine();
+        if (line.startsWith("glimra-trace ")) {
+            if (line.trimmed().endsWith(" shown"))
+                ++m_shown;
+            continue;
+        }
+        std::fputs(line.constData(), stderr);
+        m_errors += line;
+    }
+}
+
+bool Program::waitForShown(int count)
+{
+    return waitUntil(
+        [&] {
+            readErrors();
+            return m_shown >= count;
+        },
+        20000);
+}
+
+bool Program::waitForError(const QByteArray &text)
+{
+    return waitUntil(
+        [&] {
+            readErrors();
+            return m_errors.contains(text);
+        },
+        20000);
+}
+
+namespace {
+
+// The probes: patches away from the corner where the popup shows.
+QList<QRect> probes(const QSize &size)
+{
+    const int w = size.width(), h = size.height();
+    return {QRect(20, 20, 9, 9), QRect(w - 29, 20, 9, 9), QRect(20, h - 29, 9, 9),
+            QRect(w / 2, h / 2, 9, 9), QRect(w / 3, h / 5, 9, 9)};
+}
+
+qint64 brightness(const QImage &image, const QRect &patch)
+{
+    qint64 sum = 0;
+    for (int y = patch.top(); y <= patch.bottom(); ++y)
+        for (int x = patch.left(); x <= patch.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            sum += qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+        }
+    return sum;
+}
+
+bool sameAt(const QImage &screen, const QImage &desktop, const QRect &patch)
+{
+    return screen.copy(patch) == desktop.copy(patch);
+}
+
+} // namespace
+
+bool overlayCovers(const QImage &screen, const QImage &desktop)
+{
+    if (screen.size() != desktop.size())
+        return false;
+    for (const QRect &patch : probes(desktop.size()))
+        if (brightness(screen, patch) * 10 > brightness(desktop, patch) * 9)
+            return false;
+    return true;
+}
+
+bool waitForOverlay(bool shown, const QImage &desktop)
+{
+    QImage screen;
+    const bool seen = waitUntil(
+        [&] {
+            screen = Session::screenshot();
+            if (shown)
+                return overlayCovers(screen, desktop);
+            for (const QRect &patch : probes(desktop.size()))
+                if (screen.size() != desktop.size() || !sameAt(screen, desktop, patch))
+                    return false;
+            return true;
+        },
+        15000);
+    if (!seen && !screen.isNull()) {
+        const QString path = QDir::tempPath() +
+                             QStringLiteral("/glimra-%1-screen.png").arg(Session::name().toLower());
+        screen.save(path);
+        qWarning("the screen did not show what was expected: %s", qPrintable(path));
+    }
+    return seen;
+}
+
+} // namespace DesktopJourney
