@@ -14,8 +14,6 @@ public:
     StepMarker(int number, const QColor &color, int diameter);
 
     int number() const { return m_number; }
-    QColor color() const { return m_color; }
-    int diameter() const { return m_diameter; }
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;

@@ -21,7 +21,6 @@ public:
     // are repainted along their length.
     void setPath(const QPainterPath &path, const QRectF &changed = QRectF());
     QPainterPath path() const { return m_path; }
-    QPainter::CompositionMode compositionMode() const { return m_mode; }
 
     void finish();
     bool isBeingDrawn() const { return !m_reserved.isNull(); }
@@ -31,11 +30,10 @@ public:
     QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
+private:
     // Rectangles that together cover the path's line, each a short piece of it; what painting
     // the path with a pen of the width given touches lies within them.
     static QList<QRectF> cover(const QPainterPath &path, qreal width);
-
-private:
     QRectF strokeBounds() const;
     void repaint(const QRectF &rect);
 
