@@ -1,4 +1,5 @@
 #include "bench/desktopcontent.h"
+#include "bench/focusprobe.h"
 #include "bench/steptimings.h"
 #include "bench/waylanddesktop.h"
 #include "bench/waylanddriver.h"
@@ -15,6 +16,7 @@
 // glimra-waybench request RUNS            capture request to complete overlay, per run "start ms"
 // glimra-waybench key RUNS                the bound key to complete overlay, per run "start ms"
 // glimra-waybench send DIR RUNS           Return to file written, per run
+// glimra-waybench focus                   a window that prints when it gets and loses the focus
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -27,6 +29,8 @@ int main(int argc, char **argv)
         std::printf("colours %d\n", DesktopContent::colourCount(image));
         return WaylandDesktop::run(image);
     }
+    if (command == QLatin1String("focus"))
+        return FocusProbe::run();
     if (command == QLatin1String("grab")) {
         StepTimings::printGrab(args.value(1).toInt());
         return 0;

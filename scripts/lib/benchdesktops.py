@@ -8,19 +8,28 @@ desktop allows, measured in the same session.
   benchdesktops.py print ROWS                    prints the table of a file of such lines
 
 Per desktop and size (the desktop as it starts: black on KDE without its workspace, GNOME's own
-background):
+background), with a small window of glimra-waybench holding the focus:
 
-  request->overlay  `glimra --capture` started to the overlay's first frame painted (the program's
-                    GLIMRA_TRACE "paint" mark, same monotonic clock): the compositor's own
-                    presentation is not probed here, as no screen copy of ours runs on these
-                    desktops. Median of the captures after the first; Esc closes each.
-  first capture     the same for the first capture after the program started
+  request->overlay  `glimra --capture` started to the overlay on screen: the moment the compositor
+                    takes the focus from that window to give it to the overlay, which it does when
+                    it maps the overlay (no screen copy of ours runs on these desktops, so the
+                    focus is the probe). Median of the captures after the first; Esc closes each.
+  first paint       the same to the overlay's first frame painted in the program (its GLIMRA_TRACE
+                    "paint" mark), for comparison
+  first capture     request->overlay for the first capture after the program started
+  send->file        Return on a selection of the screen but its top row and left column (dragged
+                    by the session's input; the top left corner opens GNOME's overview) to the file
+                    written and closed (inotify)
+  bare encode       the screen grabbed once and encoded alone, as the program saves it
+  idle memory       resident set of the program two seconds after start, and two seconds after
+                    the last capture
   portal call       the Screenshot portal, interactive=false, from request to the file read and
                     deleted (without the PNG decode, which the program adds)
   KWin ScreenShot2  CaptureWorkspace into a pipe, raw pixels read whole (KDE; granted to this
                     interpreter by a desktop file in the session)
 """
 
+import ctypes
 import json
 import math
 import os
@@ -34,7 +43,8 @@ import dbus
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
-from benchtable import cell, median, ratio, running, table, write_settings
+from benchtable import (QUALITY, cell, median, memory_kib, named_figures, ratio, running, table,
+                        write_settings)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -119,11 +129,13 @@ def read_all(fd):
         chunks.append(chunk)
 
 
-class Keys:
-    """Esc for the overlay: KWin's fake input, or Mutter's remote desktop session."""
+class Input:
+    """Keys and the pointer: KWin's fake input, or Mutter's remote desktop session."""
 
-    def __init__(self, desktop, env, bus, kdeinput):
+    def __init__(self, desktop, env, bus, kdeinput, size):
         self.process = self.session = None
+        width, height = size
+        self.position = (width - 1, height - 1)
         if desktop == "kde":
             self.process = subprocess.Popen([kdeinput], env=env, stdin=subprocess.PIPE,
                                             stdout=subprocess.PIPE, text=True)
@@ -138,15 +150,49 @@ class Keys:
             # Mutter loses the first event of a new virtual device.
             self.key(42)
             time.sleep(0.3)
+            # It keeps the pointer on the screen: far to the bottom right, it is in the corner.
+            # (The top left corner would open the Activities overview.)
+            for _ in range(60):
+                self.session.NotifyPointerMotionRelative(200.0, 200.0)
+
+    def kde(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        self.process.stdout.readline()
 
     def key(self, code):
         for pressed in (True, False):
             if self.process:
-                self.process.stdin.write(f"{'press' if pressed else 'release'} {code}\n")
-                self.process.stdin.flush()
-                self.process.stdout.readline()
+                self.kde(f"{'press' if pressed else 'release'} {code}")
             else:
                 self.session.NotifyKeyboardKeycode(dbus.UInt32(code), pressed)
+
+    def move(self, x, y):
+        if self.process:
+            self.kde(f"move {x} {y}")
+        else:
+            # Small relative steps: none is cut at an edge or taken for a gesture.
+            while self.position != (x, y):
+                dx = max(-100, min(100, x - self.position[0]))
+                dy = max(-100, min(100, y - self.position[1]))
+                self.session.NotifyPointerMotionRelative(float(dx), float(dy))
+                self.position = (self.position[0] + dx, self.position[1] + dy)
+        time.sleep(0.02)
+
+    def button(self, pressed):
+        if self.process:
+            self.kde("down" if pressed else "up")
+        else:
+            self.session.NotifyPointerButton(0x110, pressed)  # BTN_LEFT
+        time.sleep(0.02)
+
+    def drag(self, width, height):
+        """The whole screen but the top left pixel, whose corner opens GNOME's overview."""
+        self.move(width - 1, height - 1)
+        self.button(True)
+        self.move(width // 2, height // 2)
+        self.move(1, 1)
+        self.button(False)
 
     def close(self):
         if self.process:
@@ -154,6 +200,69 @@ class Keys:
             self.process.wait()
         elif self.session:
             self.session.Stop()
+
+
+class FocusProbe:
+    """glimra-waybench focus: when the compositor gives its window the focus and takes it away."""
+
+    def __init__(self, waybench, env):
+        self.process = subprocess.Popen([waybench, "focus"], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True)
+        self.events = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.process.stdout:
+            words = line.split()
+            if len(words) == 2:
+                with self.lock:
+                    self.events.append((words[0], float(words[1])))
+
+    def wait(self, kind, after_ms, seconds):
+        """The first change of that kind after the time given, in ms; None if none came."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            with self.lock:
+                for event, at in self.events:
+                    if event == kind and at >= after_ms:
+                        return at
+            time.sleep(0.005)
+        return None
+
+    def focused(self):
+        with self.lock:
+            return bool(self.events) and self.events[-1][0] == "in"
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class FileWatch:
+    """inotify on a folder: the next file written and closed there."""
+
+    IN_CLOSE_WRITE, IN_MOVED_TO = 0x8, 0x80
+
+    def __init__(self, folder):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_CLOEXEC | os.O_NONBLOCK)
+        self.libc.inotify_add_watch(self.fd, folder.encode(),
+                                    self.IN_CLOSE_WRITE | self.IN_MOVED_TO)
+
+    def wait(self, seconds):
+        """Monotonic ms at which a file was done; None after the time given."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                if os.read(self.fd, 4096):
+                    return time.monotonic() * 1000
+            except BlockingIOError:
+                time.sleep(0.001)
+        return None
+
+    def close(self):
+        os.close(self.fd)
 
 
 def paint_marks(trace_file):
@@ -166,8 +275,19 @@ def paint_marks(trace_file):
     return marks
 
 
-def measure_program(program, env, home, keys, runs):
-    """request->overlay of each capture, in ms."""
+def request(program, env, probe):
+    """`glimra --capture` and the overlay on screen: (ms to the focus taken, asked at)."""
+    deadline = time.monotonic() + 5
+    while not probe.focused() and time.monotonic() < deadline:
+        time.sleep(0.01)
+    asked = time.monotonic() * 1000
+    subprocess.run([program, "--capture"], env=env, stdout=subprocess.DEVNULL)
+    shown = probe.wait("out", asked, 20)
+    return (shown - asked if shown else math.nan), asked
+
+
+def measure_program(program, env, home, probe, user, size, runs, row):
+    """request->overlay, first paint, first capture, send->file and idle memory, into row."""
     shots = tempfile.mkdtemp(dir=home)
     write_settings(home, ["DefaultUploader=Save to file", f"SaveToFilePath={shots}"])
     trace_file = os.path.join(home, "trace.log")
@@ -175,30 +295,53 @@ def measure_program(program, env, home, keys, runs):
     os.chmod(runtime, 0o700)
     env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_RUNTIME_DIR=runtime, GLIMRA_TRACE="1")
-    figures = []
-    with open(trace_file, "w") as trace, running([program], env, stderr=trace):
+    width, height = map(int, size.split("x"))
+    shown, painted, sent = [], [], []
+    with open(trace_file, "w") as trace, running([program], env, stderr=trace) as process:
         socket = os.path.join(runtime, "glimra.socket")
         deadline = time.monotonic() + 20
         while not os.path.exists(socket) and time.monotonic() < deadline:
             time.sleep(0.05)
         time.sleep(2)  # its word at start, if any, comes and goes
+        row["idle_memory"] = memory_kib(process.pid, "VmRSS") / 1024.0
         for _ in range(runs + 1):
             before = len(paint_marks(trace_file))
-            asked = time.monotonic() * 1000
-            subprocess.run([program, "--capture"], env=env, stdout=subprocess.DEVNULL)
-            deadline = time.monotonic() + 20
-            while len(paint_marks(trace_file)) == before and time.monotonic() < deadline:
-                time.sleep(0.01)
-            marks = paint_marks(trace_file)
-            figures.append(marks[before] - asked if len(marks) > before else float("nan"))
+            figure, asked = request(program, env, probe)
+            shown.append(figure)
             time.sleep(0.5)
-            keys.key(1)  # Esc
-            time.sleep(1.0)
-    return figures
+            marks = paint_marks(trace_file)
+            painted.append(marks[before] - asked if len(marks) > before else math.nan)
+            user.key(1)  # Esc
+            probe.wait("in", asked, 5)
+            time.sleep(0.5)
+        for _ in range(runs):
+            figure, _ = request(program, env, probe)
+            if math.isnan(figure):
+                break
+            time.sleep(0.5)
+            user.drag(width, height)
+            time.sleep(0.2)
+            watch = FileWatch(shots)
+            pressed = time.monotonic() * 1000
+            user.key(28)  # Return
+            done = watch.wait(30)
+            watch.close()
+            sent.append(done - pressed if done else math.nan)
+            probe.wait("in", pressed, 5)
+            time.sleep(0.5)
+            for name in os.listdir(shots):
+                os.remove(os.path.join(shots, name))
+        time.sleep(2)
+        row["idle_after"] = memory_kib(process.pid, "VmRSS") / 1024.0
+    row["first"] = shown[0] if shown else math.nan
+    row["request"] = median(shown[1:])
+    row["paint"] = median(painted[1:])
+    row["send"] = median(sent)
 
 
 def measure(build, desktop, size, runs):
     program = os.path.join(build, "glimra")
+    waybench = os.path.join(build, "bench", "glimra-waybench")
     kdeinput = os.path.join(build, "tests", "kdeinput")
     row = {"desktop": desktop, "size": size}
     runtime = tempfile.mkdtemp(prefix=f"glimra-bench-{desktop}.")
@@ -234,14 +377,22 @@ def measure(build, desktop, size, runs):
         if desktop == "kde":
             row["kwin"] = median([1000 * t for t in (kwin_call(bus) for _ in range(runs))
                                   if t is not None])
-        keys = Keys(desktop, env, bus, kdeinput)
+        others = tempfile.mkdtemp(dir=runtime)
+        encode = named_figures(subprocess.run(
+            [waybench, "encode", others, str(QUALITY), str(runs)], env=env, capture_output=True,
+            text=True, timeout=600).stdout.split("\n"))
+        row["encode"] = encode.get("encode_png", encode.get("encode_jpg", math.nan))
+        user = Input(desktop, env, bus, kdeinput, tuple(map(int, size.split("x"))))
+        probe = FocusProbe(waybench, env)
         try:
+            if probe.wait("in", 0, 10) is None:
+                row["note"] = "the probe window never had the focus"
+                return row
             home = tempfile.mkdtemp(dir=runtime)
-            figures = measure_program(program, env, home, keys, runs)
+            measure_program(program, env, home, probe, user, size, runs, row)
         finally:
-            keys.close()
-        row["first"] = figures[0] if figures else float("nan")
-        row["request"] = median(figures[1:])
+            probe.close()
+            user.close()
         bus.close()
     finally:
         session.terminate()
@@ -265,11 +416,14 @@ def main():
         return min(r.get("kwin", math.inf), r.get("portal", math.inf))
 
     table("KDE Plasma and GNOME (headless, private sessions), as the user feels it (medians, ms)",
-          ["desktop", "size", "request→overlay", "first capture", "portal call",
-           "KWin ScreenShot2", "overlay/fastest call"],
-          [[r["desktop"], r["size"], cell(r.get("request")), cell(r.get("first")),
-            cell(r.get("portal")), cell(r.get("kwin")),
-            ratio(r.get("request"), floor(r)) if "request" in r else "—"] for r in rows])
+          ["desktop", "size", "request→overlay", "first paint", "first capture", "portal call",
+           "KWin ScreenShot2", "overlay/fastest call", "send→file", "bare encode", "send/encode",
+           "idle MiB", "idle after MiB"],
+          [[r["desktop"], r["size"], cell(r.get("request")), cell(r.get("paint")),
+            cell(r.get("first")), cell(r.get("portal")), cell(r.get("kwin")),
+            ratio(r.get("request"), floor(r)) if "request" in r else "—", cell(r.get("send")),
+            cell(r.get("encode")), ratio(r.get("send"), r.get("encode")),
+            cell(r.get("idle_memory")), cell(r.get("idle_after"))] for r in rows])
     for r in rows:
         if r.get("note"):
             print(f"\n{r['desktop']} {r['size']}: {r['note']}")
