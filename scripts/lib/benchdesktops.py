@@ -17,7 +17,7 @@ background), with a small window of glimra-waybench holding the focus:
   first paint       the same to the overlay's first frame painted in the program (its GLIMRA_TRACE
                     "paint" mark), for comparison
   first capture     request->overlay for the first capture after the program started
-  send->file        Return on a selection of the screen but its top row and left column (dragged
+  send->file        after the first, Return on a selection of the screen but its top row and left column (dragged
                     by the session's input; the top left corner opens GNOME's overview) to the file
                     written and closed (inotify)
   bare encode       the screen grabbed once and encoded alone, as the program saves it
@@ -314,7 +314,7 @@ def measure_program(program, env, home, probe, user, size, runs, row):
             user.key(1)  # Esc
             probe.wait("in", asked, 5)
             time.sleep(0.5)
-        for _ in range(runs):
+        for _ in range(runs + 1):
             figure, _ = request(program, env, probe)
             if math.isnan(figure):
                 break
@@ -336,7 +336,7 @@ def measure_program(program, env, home, probe, user, size, runs, row):
     row["first"] = shown[0] if shown else math.nan
     row["request"] = median(shown[1:])
     row["paint"] = median(painted[1:])
-    row["send"] = median(sent)
+    row["send"] = median(sent[1:])  # the first pays for memory new to the process
 
 
 def measure(build, desktop, size, runs):
