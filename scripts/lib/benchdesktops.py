@@ -17,9 +17,10 @@ background), with a small window of glimra-waybench holding the focus:
   first paint       the same to the overlay's first frame painted in the program (its GLIMRA_TRACE
                     "paint" mark), for comparison
   first capture     request->overlay for the first capture after the program started
-  send->file        after the first, Return on a selection of the screen but its top row and left column (dragged
+  send->file        Return on a selection of the screen but its top row and left column (dragged
                     by the session's input; the top left corner opens GNOME's overview) to the file
-                    written and closed (inotify)
+                    written and closed (inotify); the first send, which pays for memory new to the
+                    process, left out
   bare encode       the screen grabbed once and encoded alone, as the program saves it
   idle memory       resident set of the program two seconds after start, and two seconds after
                     the last capture
