@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/displayfailureguard.h"
 #include "app/mainform.h"
+#include "platform/processsetup.h"
 #include "platform/quitsignals.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ extern "C" Q_DECL_EXPORT int glimraMain(int argc, char **argv)
     if (capture && CaptureCommand::sendToRunningCopy())
         return 0; // the running copy captures; this start needs no display of its own
     initResources();
+    ProcessSetup::beforeApplication();
     DisplayFailureGuard noDisplay;
     QApplication app(argc, argv);
     noDisplay.release();

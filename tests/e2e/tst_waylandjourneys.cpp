@@ -401,6 +401,24 @@ private Q_SLOTS:
         QVERIFY(glimra.waitForOverlay(false));
         QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))), expected));
     }
+
+    // sway draws the window frames, so showing windows loads no OpenGL driver into the program:
+    // it would stay there for the rest of the run, twice the program's own memory.
+    void windowsLoadNoOpenGLDriver()
+    {
+        writeSettings(saveToFile());
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        QVERIFY(glimra.activateTray());
+        QVERIFY(glimra.waitForOverlay(true));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(glimra.waitForOverlay(false));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(glimra.pid()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        // libEGL comes with Qt's libraries; the driver behind it is what weighs.
+        QVERIFY2(!mapped.contains("_dri.so"), "an OpenGL driver was loaded");
+    }
 };
 
 GLIMRA_WAYLAND_TEST_MAIN(TestWaylandJourneys)
