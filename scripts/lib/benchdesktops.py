@@ -22,8 +22,8 @@ background), with a small window of glimra-waybench holding the focus:
                     written and closed (inotify); the first send, which pays for memory new to the
                     process, left out
   bare encode       the screen grabbed once and encoded alone, as the program saves it
-  idle memory       resident set of the program two seconds after start, and two seconds after
-                    the last capture
+  idle memory       resident set of the program two seconds after start, and once it has given
+                    back the memory of the last capture (keep time 5 s)
   portal call       the Screenshot portal, interactive=false, from request to the file read and
                     deleted (without the PNG decode, which the program adds)
   KWin ScreenShot2  CaptureWorkspace into a pipe, raw pixels read whole (KDE; granted to this
@@ -47,6 +47,7 @@ from gi.repository import GLib
 from benchtable import (QUALITY, cell, median, memory_kib, named_figures, ratio, running, table,
                         write_settings)
 
+KEEP_SECONDS = 5  # the program's keep time for the memory of a capture; its own is a minute
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
@@ -295,7 +296,7 @@ def measure_program(program, env, home, probe, user, size, runs, row):
     runtime = tempfile.mkdtemp(dir=home)
     os.chmod(runtime, 0o700)
     env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               XDG_RUNTIME_DIR=runtime, GLIMRA_TRACE="1")
+               XDG_RUNTIME_DIR=runtime, GLIMRA_TRACE="1", GLIMRA_KEEP_SECONDS=str(KEEP_SECONDS))
     width, height = map(int, size.split("x"))
     shown, painted, sent = [], [], []
     with open(trace_file, "w") as trace, running([program], env, stderr=trace) as process:
@@ -332,7 +333,7 @@ def measure_program(program, env, home, probe, user, size, runs, row):
             time.sleep(0.5)
             for name in os.listdir(shots):
                 os.remove(os.path.join(shots, name))
-        time.sleep(2)
+        time.sleep(KEEP_SECONDS + 2)  # past the time the program keeps the last capture's memory
         row["idle_after"] = memory_kib(process.pid, "VmRSS") / 1024.0
     row["first"] = shown[0] if shown else math.nan
     row["request"] = median(shown[1:])
