@@ -1,5 +1,7 @@
 #include "platform/platformfamily.h"
 
+#include "platform/windowparts.h"
+
 #include "platform/wayland/waylandfamily.h"
 #include "platform/x11/x11family.h"
 
@@ -40,3 +42,7 @@ PlatformFamily &PlatformFamily::current()
     // grabs go through QScreen.
     return X11Family::instance();
 }
+
+// Wayland clients do not know where their windows are, so their elements' places cannot be put
+// on the desktop: the families where they can say so.
+std::unique_ptr<WindowParts> PlatformFamily::windowParts() { return nullptr; }
