@@ -90,11 +90,7 @@ void AtSpiBus::open(std::function<void(bool)> then)
         QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     if (!m_session)
         m_session = QDBusConnection::sessionBus();
-    auto *watcher =
-        new QDBusPendingCallWatcher(m_session->asyncCall(message, kCallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, then] {
-        watcher->deleteLater();
-        const QDBusMessage reply = watcher->reply();
+    ask(*m_session, message, [this, then](const QDBusMessage &reply) {
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             connectTo(reply.arguments().constFirst().toString());
         then(m_bus.isConnected());
@@ -113,7 +109,20 @@ void AtSpiBus::connectTo(const QString &address)
 
 void AtSpiBus::call(QDBusMessage message, std::function<void(const QDBusMessage &)> then)
 {
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, kCallTimeoutMs), this);
+    ask(m_bus, message, std::move(then));
+}
+
+// A connection that is not there answers nothing at all: it fails in the next round of the event
+// loop, as a call would.
+void AtSpiBus::ask(const QDBusConnection &bus, const QDBusMessage &message,
+                   std::function<void(const QDBusMessage &)> then)
+{
+    if (!bus.isConnected()) {
+        QMetaObject::invokeMethod(
+            this, [then] { then(QDBusMessage()); }, Qt::QueuedConnection);
+        return;
+    }
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, then] {
         watcher->deleteLater();
         then(watcher->reply());

@@ -50,6 +50,8 @@ public:
 
 private:
     void call(QDBusMessage message, std::function<void(const QDBusMessage &)> then);
+    void ask(const QDBusConnection &bus, const QDBusMessage &message,
+             std::function<void(const QDBusMessage &)> then);
     void connectTo(const QString &address);
 
     std::optional<QDBusConnection> m_session;

@@ -118,7 +118,7 @@ bool savedExactly(const QImage &saved, const QImage &expected, const QString &fi
 
 // A window of known widgets on top, its application on the accessibility bus: Ctrl and a click
 // take one button's pixels.
-bool snapsToAPart(Journey::Program &program, AccessibilityBus &accessibility, const QString &folder)
+bool snapsToAPart(Journey::Program &program, AccessibilityBus &accessibility, const QString &file)
 {
     if (!check(!accessibility.showWindow(QPoint(150, 120), true).isEmpty(),
                QStringLiteral("the window of parts did not come up")))
@@ -128,7 +128,6 @@ bool snapsToAPart(Journey::Program &program, AccessibilityBus &accessibility, co
     const QRect save = accessibility.whereNow().value(QStringLiteral("save"));
     xdotool(QStringLiteral("mousemove 1270 790"));
     const QImage screen = screenNow();
-    const QString file = folder + QStringLiteral("/part.png");
     const QImage saved = captureAt(program, save.center(), file, true);
     return savedExactly(saved, screen.copy(save), file, "a button with Ctrl");
 }
@@ -180,7 +179,8 @@ int snapUnderWindowManager(int argc, char **argv)
         const QImage saved = captureAt(program, c.point, file);
         ok = savedExactly(saved, screen.copy(frame), file, c.what) && ok;
     }
-    ok = snapsToAPart(program, accessibility, shots.path()) && ok;
+    const QString file = shots.filePath(QString::number(++number) + QStringLiteral(".png"));
+    ok = snapsToAPart(program, accessibility, file) && ok;
     return ok ? 0 : 1;
 }
 
