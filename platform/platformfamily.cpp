@@ -43,6 +43,6 @@ PlatformFamily &PlatformFamily::current()
     return X11Family::instance();
 }
 
-// Wayland clients do not know where their windows are, so their elements' places cannot be put
-// on the desktop: the families where they can say so.
+// None by default: a Wayland client does not know where its windows are, so the places its
+// elements give cannot be put on the desktop. A family whose applications know overrides it.
 std::unique_ptr<WindowParts> PlatformFamily::windowParts() { return nullptr; }
