@@ -19,12 +19,14 @@
 #include "platform/desktopshell.h"
 #include "platform/desktopwindows.h"
 #include "platform/screengrabber.h"
+#include "platform/windowparts.h"
 
 #include <QClipboard>
 #include <QCursor>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
@@ -46,6 +48,7 @@ CaptureForm::CaptureForm(QWidget *parent)
     addShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &CaptureForm::Redo);
     addShortcut(Qt::CTRL | Qt::Key_Y, &CaptureForm::Redo);
     addToolKeys();
+    qApp->installEventFilter(this);
     setCursor(Qt::CrossCursor);
     createMenu();
     restart();
@@ -90,6 +93,7 @@ void CaptureForm::clear()
     for (const auto &[mode, tool] : m_tools)
         delete tool;
     m_tools.clear();
+    m_parts.reset();
     m_menu->hide();
     m_outputWindows.clear();
     delete m_view;
@@ -210,7 +214,8 @@ void CaptureForm::snapToWindows()
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->geometry().translated(-origin));
-    selectTool()->snapTo(SnapTargets(inScene, screens), QCursor::pos());
+    m_parts = WindowParts::create();
+    selectTool()->snapTo(SnapTargets(inScene, screens), QCursor::pos(), m_parts.get());
 }
 
 SelectTool *CaptureForm::selectTool() const
@@ -253,6 +258,17 @@ void CaptureForm::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     MyQGraphicsView::answerConfigure(this, event);
+}
+
+// Ctrl is let go wherever the keyboard is: on the overlay, another output's window or the menu.
+bool CaptureForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Control) {
+        if (SelectTool *select = selectTool())
+            select->leaveParts();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // The menu and the selection's size appear once the overlay's first frame is painted: mapped after

@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include <map>
+#include <memory>
 
 class DarkenedBackground;
 class DrawingMenu;
@@ -16,6 +17,7 @@ class MyQGraphicsView;
 class QGraphicsScene;
 class SelectTool;
 class ToolBase;
+class WindowParts;
 
 // The full-screen overlay of one capture. It freezes the virtual desktop, shows it darkened with
 // the selection undimmed, hands the mouse to the current tool and, on Send, composes the selected
@@ -69,6 +71,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void framePainted();
@@ -104,4 +107,6 @@ private:
     std::map<ToolMode, ToolBase *> m_tools;
     ToolBase *m_currentTool = nullptr;
     DrawingHistory m_history;
+    // The parts of the windows of this capture, asked for while Ctrl is held.
+    std::unique_ptr<WindowParts> m_parts;
 };

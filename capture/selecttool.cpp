@@ -4,6 +4,7 @@
 #include "capture/selectionsizelabel.h"
 #include "core/settings.h"
 #include "platform/foregroundwindow.h"
+#include "platform/windowparts.h"
 
 #include <QGraphicsScene>
 #include <QGuiApplication>
@@ -31,22 +32,35 @@ void SelectTool::takeForegroundWindow()
     const std::optional<QRect> window = ForegroundWindow::rect();
     if (!window)
         return;
-    const QPoint desktopOrigin = QGuiApplication::primaryScreen()->virtualGeometry().topLeft();
     // A maximized or partly off-screen window reaches beyond the desktop: keep the part on it.
-    const QRect onScreen = window->translated(-desktopOrigin) & desktop();
+    const QRect onScreen = window->translated(-desktopOrigin()) & desktop();
     if (onScreen.isEmpty())
         return;
     m_anchor = onScreen.topLeft();
     m_end = onScreen.bottomRight();
 }
 
-void SelectTool::snapTo(const SnapTargets &targets, const QPoint &pointerAt)
+QPoint SelectTool::desktopOrigin() const
+{
+    return QGuiApplication::primaryScreen()->virtualGeometry().topLeft();
+}
+
+void SelectTool::snapTo(const SnapTargets &targets, const QPoint &pointerAt, WindowParts *parts)
 {
     m_targets = targets;
     m_snapping = !targets.isEmpty();
     m_stillAt = pointerAt;
     m_sawMove = false;
     m_pressedAt.reset();
+    m_inParts = false;
+    if (m_parts)
+        disconnect(m_parts, nullptr, this, nullptr);
+    m_parts = parts;
+    if (m_parts)
+        connect(m_parts, &WindowParts::answered, this,
+                [this](const QPoint &, const QRect &window, const QRect &part) {
+                    takePart(window, part);
+                });
 }
 
 void SelectTool::setSelection(const QRect &rect)
@@ -72,8 +86,41 @@ void SelectTool::hover(QMouseEvent *event)
         }
         m_stillAt.reset();
     }
-    const std::optional<QRect> window = m_targets.at(event->position().toPoint());
-    if (window && *window != selectionRect())
+    m_pointer = event->position().toPoint();
+    const std::optional<QRect> window = m_targets.at(m_pointer);
+    m_inParts = m_parts && window && event->modifiers().testFlag(Qt::ControlModifier);
+    if (m_inParts)
+        hoverParts(m_pointer, *window);
+    else if (window && *window != selectionRect())
+        setSelection(*window);
+}
+
+// Until the answer comes, a part that is still under the pointer stays, and otherwise the window
+// shows. Nothing here waits for it: the frame is painted with what is known.
+void SelectTool::hoverParts(const QPoint &position, const QRect &window)
+{
+    const QRect shown = selectionRect();
+    if (!shown.contains(position) || !window.contains(shown))
+        setSelection(window);
+    m_parts->ask(position + desktopOrigin(), window.translated(desktopOrigin()));
+}
+
+// An answer counts while Ctrl is held and the pointer is still on that part of that window.
+void SelectTool::takePart(const QRect &window, const QRect &part)
+{
+    const QRect inScene = part.translated(-desktopOrigin());
+    if (!m_snapping || !m_inParts || !inScene.contains(m_pointer) ||
+        m_targets.at(m_pointer) != window.translated(-desktopOrigin()))
+        return;
+    if (inScene != selectionRect())
+        setSelection(inScene);
+}
+
+void SelectTool::leaveParts()
+{
+    if (!m_snapping || !std::exchange(m_inParts, false))
+        return;
+    if (const std::optional<QRect> window = m_targets.at(m_pointer))
         setSelection(*window);
 }
 

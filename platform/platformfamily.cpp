@@ -1,5 +1,7 @@
 #include "platform/platformfamily.h"
 
+#include "platform/windowparts.h"
+
 #include "platform/wayland/waylandfamily.h"
 #include "platform/x11/x11family.h"
 
@@ -40,3 +42,7 @@ PlatformFamily &PlatformFamily::current()
     // grabs go through QScreen.
     return X11Family::instance();
 }
+
+// None by default: a Wayland client does not know where its windows are, so the places its
+// elements give cannot be put on the desktop. A family whose applications know overrides it.
+std::unique_ptr<WindowParts> PlatformFamily::windowParts() { return nullptr; }

@@ -13,6 +13,7 @@ class HotkeyBackend;
 class PendingGrab;
 class QPoint;
 class QWidget;
+class WindowParts;
 
 // The services that depend on the kind of desktop session: one family of backends per kind (x11/,
 // wayland/), each in a folder of its own. The free functions of the interface headers forward to
@@ -34,6 +35,9 @@ public:
     // desktopwindows.h
     virtual void askWindowsAhead() = 0;
     virtual QList<QRect> takeWindows() = 0;
+
+    // windowparts.h
+    virtual std::unique_ptr<WindowParts> windowParts();
 
     // workarea.h
     virtual QRect primaryWorkArea() = 0;

@@ -1,5 +1,6 @@
 #include "platform/x11/x11family.h"
 
+#include "platform/atspi/atspiwindowparts.h"
 #include "platform/pendinggrab.h"
 #include "platform/x11/x11foregroundwindow.h"
 #include "platform/x11/x11hotkeyservice.h"
@@ -47,3 +48,9 @@ void X11Family::releaseGrabMemory() { X11ScreenGrabber::releaseMemory(); }
 void X11Family::askWindowsAhead() { X11WindowList::askAhead(); }
 
 QList<QRect> X11Family::takeWindows() { return X11WindowList::take(); }
+
+// X11 applications give their elements' places in screen coordinates, as the desktop's.
+std::unique_ptr<WindowParts> X11Family::windowParts()
+{
+    return std::make_unique<AtSpiWindowParts>();
+}

@@ -12,6 +12,7 @@ public:
     std::optional<QRect> foregroundWindowRect() override;
     void askWindowsAhead() override;
     QList<QRect> takeWindows() override;
+    std::unique_ptr<WindowParts> windowParts() override;
     QRect primaryWorkArea() override;
     quint32 nativeKeyForVirtualKey(int virtualKey) override;
     int virtualKeyForNativeKey(quint32 nativeKey) override;

@@ -11,6 +11,8 @@ RUN_PACKAGES=(qt6-qpa-plugins xvfb trayer x11-utils x11-xkb-utils xauth fonts-de
 TEST_PACKAGES=(xdotool xclip php-cli libglib2.0-bin x11-xserver-utils openbox clang-format git
                dbus-daemon xdg-desktop-portal python3-dbus python3-gi
                sway grim wl-clipboard wtype dbus python3)
+# The accessibility bus (launcher and registry) of the tests of window parts.
+TEST_PACKAGES+=(at-spi2-core)
 # The private KDE Plasma and GNOME sessions of the desktop journeys: the real compositors and
 # portal backends. KDE's screenshot dialog needs QML modules that only the whole Plasma workspace
 # ships; the session gives it a stand-in (tests/desktops/qml).

@@ -2,6 +2,7 @@
 #include "capture/selectionsizelabel.h"
 #include "capture/selecttool.h"
 #include "core/settings.h"
+#include "platform/windowparts.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
@@ -34,8 +35,57 @@ void play(SelectTool &tool, const QString &script, Qt::MouseButton button)
 const QRect kActive(600, 500, 200, 100);
 const QRect kTop(100, 100, 400, 300);
 const QRect kBelow(300, 200, 400, 300);
+const QRect kButton(120, 110, 80, 30);
+const QRect kPanel(100, 150, 250, 250);
 
 QRect screen() { return QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->size()); }
+
+// Answers the questions asked so far when told, oldest first, with the first of its parts under
+// the point or else the window.
+class FakeParts : public WindowParts {
+public:
+    void ask(const QPoint &point, const QRect &window) override
+    {
+        m_questions.append({point, window});
+    }
+    void answerOne()
+    {
+        if (m_questions.isEmpty())
+            return;
+        const auto [point, window] = m_questions.takeFirst();
+        for (const QRect &part : {kButton, kPanel}) {
+            if (part.contains(point)) {
+                emit answered(point, window, part);
+                return;
+            }
+        }
+        emit answered(point, window, window);
+    }
+
+private:
+    QList<std::pair<QPoint, QRect>> m_questions;
+};
+
+// Steps beyond play(): "ctrl X Y" moves with Ctrl held, "letgo" lets go of Ctrl, "answer" has
+// the parts answer one question.
+void playWithParts(SelectTool &tool, FakeParts &parts, const QString &script)
+{
+    for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList words = step.simplified().split(QLatin1Char(' '));
+        if (words.at(0) == QLatin1String("ctrl")) {
+            const QPointF at(words.at(1).toInt(), words.at(2).toInt());
+            QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton,
+                             Qt::ControlModifier);
+            tool.mouseMove(&move);
+        } else if (words.at(0) == QLatin1String("letgo")) {
+            tool.leaveParts();
+        } else if (words.at(0) == QLatin1String("answer")) {
+            parts.answerOne();
+        } else {
+            play(tool, step, Qt::LeftButton);
+        }
+    }
+}
 
 } // namespace
 
@@ -287,6 +337,54 @@ private Q_SLOTS:
         SelectTool *tool = newTool();
         QVERIFY(!tool->hasSelection());
         QVERIFY(tool->highlightedArea()->area().isEmpty());
+    }
+
+    // Moving with Ctrl held selects the part under the pointer once it is told, the window until
+    // then; an answer for a place the pointer has left, or after Ctrl was let go, changes nothing.
+    void ctrlSnapsToParts_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QRect>("selection");
+
+        // The first move only tells where the pointer is.
+        const QString start = QStringLiteral("move 140 120; ");
+        QTest::newRow("the part under the pointer") << start + "ctrl 150 120; answer" << kButton;
+        QTest::newRow("the window until told") << start + "ctrl 150 120" << kTop;
+        QTest::newRow("no part: the window") << start + "ctrl 450 120; answer" << kTop;
+        QTest::newRow("moving on the part keeps it")
+            << start + "ctrl 150 120; answer; ctrl 160 125" << kButton;
+        QTest::newRow("moving to another window: that window")
+            << start + "ctrl 150 120; answer; ctrl 650 450" << kBelow;
+        QTest::newRow("an answer for a place left")
+            << start + "ctrl 150 120; ctrl 150 300; answer" << kTop;
+        QTest::newRow("then the newer one")
+            << start + "ctrl 150 120; ctrl 150 300; answer; answer" << kPanel;
+        QTest::newRow("letting go of Ctrl: the window")
+            << start + "ctrl 150 120; answer; letgo" << kTop;
+        QTest::newRow("an answer after letting go")
+            << start + "ctrl 150 120; letgo; answer" << kTop;
+        QTest::newRow("moving without Ctrl: the window")
+            << start + "ctrl 150 120; answer; move 151 121; answer" << kTop;
+        QTest::newRow("a click keeps the part")
+            << start + "ctrl 150 120; answer; press 150 120; release 150 120; letgo; "
+                       "move 650 450; ctrl 660 460; answer"
+            << kButton;
+        QTest::newRow("a drag selects freely")
+            << start + "ctrl 150 120; answer; press 150 120; move 200 180; move 260 220; "
+                       "release 260 220"
+            << QRect(QPoint(150, 120), QPoint(260, 220));
+    }
+
+    void ctrlSnapsToParts()
+    {
+        QFETCH(QString, script);
+        QFETCH(QRect, selection);
+        SelectTool *tool = newTool();
+        FakeParts parts;
+        tool->snapTo(SnapTargets({kTop, kBelow}, {screen()}), QPoint(50, 50), &parts);
+        playWithParts(*tool, parts, script);
+        QCOMPARE(tool->selectionRect(), selection);
+        QCOMPARE(tool->highlightedArea()->area(), selection);
     }
 };
 

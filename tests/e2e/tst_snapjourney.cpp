@@ -1,4 +1,5 @@
 #include "e2e/journeyhelpers.h"
+#include "support/accessibilitybus.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -10,7 +11,9 @@
 
 // Under a window manager the built program's selection follows the window under the pointer: its
 // frame exactly, the topmost where windows overlap, and a click then Return saves that frame's
-// pixels. The test starts its own X server with openbox and runs this executable again there.
+// pixels. With Ctrl held it follows the parts of a window whose application is on the
+// accessibility bus. The test starts its own X server with openbox and runs this executable again
+// there.
 
 namespace {
 
@@ -60,16 +63,25 @@ QImage screenNow()
         QImage::Format_RGB32);
 }
 
-// One capture: the pointer moves onto point after the overlay is open, clicks, Return saves.
-QImage captureAt(Journey::Program &program, const QPoint &point, const QString &file)
+// One capture: the pointer moves onto point after the overlay is open (with Ctrl held, and a
+// moment for the part to be told), clicks, Return saves.
+QImage captureAt(Journey::Program &program, const QPoint &point, const QString &file,
+                 bool ctrl = false)
 {
     if (!xdotool(QStringLiteral("mousemove 1270 790 sleep 0.2")) || !program.startCapture()) {
         std::fprintf(stderr, "snap journey: no overlay\n");
         return {};
     }
     const QString at = QStringLiteral("%1 %2").arg(point.x()).arg(point.y());
-    if (!xdotool(QStringLiteral("mousemove 1200 700 sleep 0.1 mousemove ") + at +
-                 QStringLiteral(" sleep 0.2 click 1 sleep 0.2 key Return")) ||
+    const QString gesture =
+        ctrl ? QStringLiteral("keydown ctrl mousemove %1 sleep 0.1 mousemove %2 %3 sleep 1 click 1 "
+                              "keyup ctrl")
+                   .arg(at)
+                   .arg(point.x() + 1)
+                   .arg(point.y())
+             : QStringLiteral("mousemove %1 sleep 0.2 click 1").arg(at);
+    if (!xdotool(QStringLiteral("mousemove 1200 700 sleep 0.1 ") + gesture +
+                 QStringLiteral(" sleep 0.2 key Return")) ||
         !program.waitForOverlayGone()) {
         std::fprintf(stderr, "snap journey: the overlay stays\n");
         return {};
@@ -81,6 +93,43 @@ QImage captureAt(Journey::Program &program, const QPoint &point, const QString &
         std::fprintf(stderr, "snap journey: nothing saved as %s but %s\n", qPrintable(file),
                      qPrintable(QDir(QFileInfo(file).path()).entryList(QDir::Files).join(' ')));
     return saved.convertToFormat(QImage::Format_RGB32);
+}
+
+// PNG holds the pixels exactly; a rectangle of many colours (several title bars, a button's
+// smoothed text) is a JPEG, close to them: a wrong rectangle or an edge off by a pixel differs by
+// far more.
+bool savedExactly(const QImage &saved, const QImage &expected, const QString &file,
+                  const char *what)
+{
+    const bool png = QFileInfo::exists(file);
+    const double difference = Journey::meanDifference(saved, expected);
+    return check(saved.size() == expected.size(), QStringLiteral("%1: saved %2x%3, expected %4x%5")
+                                                      .arg(QLatin1String(what))
+                                                      .arg(saved.width())
+                                                      .arg(saved.height())
+                                                      .arg(expected.width())
+                                                      .arg(expected.height())) &&
+           check(png ? difference == 0 : difference < 2,
+                 QStringLiteral("%1: pixels differ from the expected ones by %2 (%3)")
+                     .arg(QLatin1String(what))
+                     .arg(difference)
+                     .arg(QLatin1String(png ? "PNG" : "JPEG")));
+}
+
+// A window of known widgets on top, its application on the accessibility bus: Ctrl and a click
+// take one button's pixels.
+bool snapsToAPart(Journey::Program &program, AccessibilityBus &accessibility, const QString &file)
+{
+    if (!check(!accessibility.showWindow(QPoint(150, 120), true).isEmpty(),
+               QStringLiteral("the window of parts did not come up")))
+        return false;
+    // The manager frames and places it, and its application tells the registry of it.
+    QTest::qWait(1500);
+    const QRect save = accessibility.whereNow().value(QStringLiteral("save"));
+    xdotool(QStringLiteral("mousemove 1270 790"));
+    const QImage screen = screenNow();
+    const QImage saved = captureAt(program, save.center(), file, true);
+    return savedExactly(saved, screen.copy(save), file, "a button with Ctrl");
 }
 
 int snapUnderWindowManager(int argc, char **argv)
@@ -99,7 +148,13 @@ int snapUnderWindowManager(int argc, char **argv)
         std::fprintf(stderr, "snap journey: the windows are not framed\n");
         return 2;
     }
-    Journey::Program program;
+    AccessibilityBus accessibility;
+    if (!accessibility.start()) {
+        std::fprintf(stderr, "snap journey: no accessibility bus\n");
+        return 2;
+    }
+    Journey::Program program(
+        {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), accessibility.address()}});
     if (!program.isReady()) {
         std::fprintf(stderr, "snap journey: the program did not start\n");
         return 2;
@@ -122,23 +177,10 @@ int snapUnderWindowManager(int argc, char **argv)
         const QRect frame = c.window->frameGeometry();
         const QString file = shots.filePath(QString::number(++number) + QStringLiteral(".png"));
         const QImage saved = captureAt(program, c.point, file);
-        // PNG holds the pixels exactly; a frame of many colours (several title bars) is a JPEG,
-        // close to them: a wrong window or an edge off by a pixel differs by far more.
-        const bool png = QFileInfo::exists(file);
-        const double difference = Journey::meanDifference(saved, screen.copy(frame));
-        ok = check(saved.size() == frame.size(), QStringLiteral("%1: saved %2x%3, frame %4x%5")
-                                                     .arg(QLatin1String(c.what))
-                                                     .arg(saved.width())
-                                                     .arg(saved.height())
-                                                     .arg(frame.width())
-                                                     .arg(frame.height())) &&
-             check(png ? difference == 0 : difference < 2,
-                   QStringLiteral("%1: pixels differ from the frame's by %2 (%3)")
-                       .arg(QLatin1String(c.what))
-                       .arg(difference)
-                       .arg(QLatin1String(png ? "PNG" : "JPEG"))) &&
-             ok;
+        ok = savedExactly(saved, screen.copy(frame), file, c.what) && ok;
     }
+    const QString file = shots.filePath(QString::number(++number) + QStringLiteral(".png"));
+    ok = snapsToAPart(program, accessibility, file) && ok;
     return ok ? 0 : 1;
 }
 
