@@ -2,6 +2,8 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
@@ -54,6 +56,85 @@ QImage waitForSaved(const QString &path)
     return image;
 }
 
+// Plain windows of this process at known frames, placed by KWin itself (a script of the test's
+// own: KWin chooses where a Wayland client goes), with B active and above A.
+struct TestWindow {
+    const char *title;
+    QRect frame;
+    QColor colour;
+};
+
+const TestWindow kWindowA{"glimra-test-a", QRect(200, 150, 500, 400), QColor(200, 30, 30)};
+const TestWindow kWindowC{"glimra-test-c", QRect(1100, 200, 400, 300), QColor(30, 30, 200)};
+const TestWindow kWindowB{"glimra-test-b", QRect(500, 350, 500, 400), QColor(30, 160, 30)};
+const QPoint kOnlyA(260, 200);
+const QPoint kAAndB(600, 450);
+const QPoint kOnC(1300, 350);
+
+const char kPlaceScript[] = R"js(
+var frames = {
+    "glimra-test-a": [200, 150, 500, 400],
+    "glimra-test-c": [1100, 200, 400, 300],
+    "glimra-test-b": [500, 350, 500, 400]
+};
+var clients = workspace.clientList();
+for (var i = 0; i < clients.length; ++i) {
+    var f = frames[clients[i].caption];
+    if (f)
+        clients[i].frameGeometry = { x: f[0], y: f[1], width: f[2], height: f[3] };
+    if (clients[i].caption === "glimra-test-b")
+        workspace.activeClient = clients[i];
+}
+)js";
+
+QDBusMessage callKWin(const QString &path, const QString &interface, const QString &method,
+                      const QVariantList &arguments)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+bool runKWinScript(const QString &path)
+{
+    const QString name = QStringLiteral("glimra-test-place");
+    const QString scripting = QStringLiteral("org.kde.kwin.Scripting");
+    const QDBusMessage loaded = callKWin(QStringLiteral("/Scripting"), scripting,
+                                         QStringLiteral("loadScript"), {path, name});
+    const int id = loaded.arguments().value(0, -1).toInt();
+    const bool ran =
+        id >= 0 && callKWin(QStringLiteral("/%1").arg(id), QStringLiteral("org.kde.kwin.Script"),
+                            QStringLiteral("run"), {})
+                           .type() == QDBusMessage::ReplyMessage;
+    callKWin(QStringLiteral("/Scripting"), scripting, QStringLiteral("unloadScript"), {name});
+    return ran;
+}
+
+std::unique_ptr<QWidget> showWindow(const TestWindow &window)
+{
+    auto widget = std::make_unique<QWidget>();
+    widget->setWindowTitle(QString::fromLatin1(window.title));
+    QPalette palette;
+    palette.setColor(QPalette::Window, window.colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+    widget->setFixedSize(window.frame.size());
+    widget->show();
+    if (!QTest::qWaitForWindowExposed(widget.get()))
+        qWarning("%s is not on screen", window.title);
+    return widget;
+}
+
+// Whether the desktop shows each window's colour inside its frame where no other covers it.
+bool showsWindowsInPlace(const QImage &desktop)
+{
+    return desktop.pixelColor(kOnlyA) == kWindowA.colour &&
+           desktop.pixelColor(kAAndB) == kWindowB.colour &&
+           desktop.pixelColor(kWindowB.frame.bottomRight()) == kWindowB.colour &&
+           desktop.pixelColor(kWindowA.frame.topLeft()) == kWindowA.colour &&
+           desktop.pixelColor(kOnC) == kWindowC.colour;
+}
 } // namespace
 
 class TestDesktopJourneys : public QObject {
@@ -239,6 +320,61 @@ private Q_SLOTS:
         QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))),
                                         m_desktop.copy(kSelection)));
         QCOMPARE(Session::portalFiles(), QStringList());
+    }
+
+    // On KDE the overlay opens with the active window selected, as KWin tells it: Return at once
+    // saves exactly its frame. Hovering then selects the topmost window under the pointer (the
+    // lower one's whole frame where only it is, the upper one where they overlap), and a click
+    // and Return save exactly that frame of the frozen picture.
+    void snapsToKWinsWindows()
+    {
+        if (Session::desktop() != Desktop::Kde)
+            QSKIP("KWin only");
+        std::vector<std::unique_ptr<QWidget>> windows;
+        for (const TestWindow &window : {kWindowA, kWindowC, kWindowB})
+            windows.push_back(showWindow(window));
+        QTemporaryDir scripts;
+        const QString script = scripts.filePath(QStringLiteral("place.js"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kPlaceScript) > 0);
+        file.close();
+        QVERIFY(runKWinScript(script));
+        QImage desktop;
+        QDeadlineTimer placed(10000);
+        while (!showsWindowsInPlace(desktop = Session::screenshot()) && !placed.hasExpired())
+            QTest::qWait(200);
+        QVERIFY2(showsWindowsInPlace(desktop), "KWin did not place the test windows");
+
+        saveToFile();
+        Program glimra;
+        struct Step {
+            QList<QPoint> hover;
+            QRect expected;
+        };
+        const QList<Step> steps = {
+            {{}, kWindowB.frame},
+            {{kOnlyA}, kWindowA.frame},
+            {{kOnlyA, kAAndB}, kWindowB.frame},
+            {{kOnC}, kWindowC.frame},
+        };
+        for (int count = 1; count <= steps.size(); ++count) {
+            const Step &step = steps[count - 1];
+            if (count > 1)
+                QVERIFY(glimra.capture());
+            QVERIFY(glimra.waitForShown(count));
+            QVERIFY(waitForOverlay(true, desktop));
+            for (const QPoint &point : step.hover)
+                QVERIFY(m_input->move(point));
+            // A press and release where the pointer is: a click.
+            if (!step.hover.isEmpty())
+                QVERIFY(m_input->drag(QRect(step.hover.last(), QSize(1, 1))));
+            QVERIFY(m_input->key(QStringLiteral("Return")));
+            QVERIFY(waitForOverlay(false, desktop));
+            const QString name = QStringLiteral("%1.png").arg(count);
+            QVERIFY2(TestSupport::samePixels(waitForSaved(shot(name)), desktop.copy(step.expected)),
+                     qPrintable(name));
+            QVERIFY(m_input->move(kPointerAside));
+        }
     }
 };
 
