@@ -57,35 +57,43 @@ QImage waitForSaved(const QString &path)
 }
 
 // Plain windows of this process at known frames, placed by KWin itself (a script of the test's
-// own: KWin chooses where a Wayland client goes), with B active and above A.
+// own: KWin chooses where a Wayland client goes). The active window is selected when the overlay
+// opens, and a selected window is not darkened: none of them covers the places where the
+// overlay's check looks (the middle of the screen, the corners but the bottom right).
 struct TestWindow {
     const char *title;
     QRect frame;
     QColor colour;
 };
 
+// Active on KDE while the other journeys run, so that the full-screen backdrop is not.
+const TestWindow kFocusHolder{"glimra-test-focus", QRect(1780, 960, 120, 100),
+                              QColor(230, 230, 230)};
+// B is active and above A; C stands apart.
 const TestWindow kWindowA{"glimra-test-a", QRect(200, 150, 500, 400), QColor(200, 30, 30)};
 const TestWindow kWindowC{"glimra-test-c", QRect(1100, 200, 400, 300), QColor(30, 30, 200)};
-const TestWindow kWindowB{"glimra-test-b", QRect(500, 350, 500, 400), QColor(30, 160, 30)};
+const TestWindow kWindowB{"glimra-test-b", QRect(500, 350, 400, 150), QColor(30, 160, 30)};
 const QPoint kOnlyA(260, 200);
 const QPoint kAAndB(600, 450);
 const QPoint kOnC(1300, 350);
 
-const char kPlaceScript[] = R"js(
-var frames = {
-    "glimra-test-a": [200, 150, 500, 400],
-    "glimra-test-c": [1100, 200, 400, 300],
-    "glimra-test-b": [500, 350, 500, 400]
-};
-var clients = workspace.clientList();
-for (var i = 0; i < clients.length; ++i) {
-    var f = frames[clients[i].caption];
-    if (f)
-        clients[i].frameGeometry = { x: f[0], y: f[1], width: f[2], height: f[3] };
-    if (clients[i].caption === "glimra-test-b")
-        workspace.activeClient = clients[i];
+// The KWin script that puts each window at its frame and activates the last.
+QByteArray placeScript(const QList<TestWindow> &windows)
+{
+    // A fresh object for each frame: KWin 5.27 took no frame kept in a variable.
+    QByteArray place;
+    for (const TestWindow &window : windows)
+        place +=
+            QByteArray("    if (clients[i].caption === \"") + window.title +
+            "\")\n        clients[i].frameGeometry = {x: " + QByteArray::number(window.frame.x()) +
+            ", y: " + QByteArray::number(window.frame.y()) +
+            ", width: " + QByteArray::number(window.frame.width()) +
+            ", height: " + QByteArray::number(window.frame.height()) + "};\n";
+    return QByteArray("var clients = workspace.clientList();\n"
+                      "for (var i = 0; i < clients.length; ++i) {\n") +
+           place + "    if (clients[i].caption === \"" + windows.last().title +
+           "\")\n        workspace.activeClient = clients[i];\n}\n";
 }
-)js";
 
 QDBusMessage callKWin(const QString &path, const QString &interface, const QString &method,
                       const QVariantList &arguments)
@@ -94,21 +102,6 @@ QDBusMessage callKWin(const QString &path, const QString &interface, const QStri
         QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), path, interface, method);
     call.setArguments(arguments);
     return QDBusConnection::sessionBus().call(call);
-}
-
-bool runKWinScript(const QString &path)
-{
-    const QString name = QStringLiteral("glimra-test-place");
-    const QString scripting = QStringLiteral("org.kde.kwin.Scripting");
-    const QDBusMessage loaded = callKWin(QStringLiteral("/Scripting"), scripting,
-                                         QStringLiteral("loadScript"), {path, name});
-    const int id = loaded.arguments().value(0, -1).toInt();
-    const bool ran =
-        id >= 0 && callKWin(QStringLiteral("/%1").arg(id), QStringLiteral("org.kde.kwin.Script"),
-                            QStringLiteral("run"), {})
-                           .type() == QDBusMessage::ReplyMessage;
-    callKWin(QStringLiteral("/Scripting"), scripting, QStringLiteral("unloadScript"), {name});
-    return ran;
 }
 
 std::unique_ptr<QWidget> showWindow(const TestWindow &window)
@@ -126,15 +119,67 @@ std::unique_ptr<QWidget> showWindow(const TestWindow &window)
     return widget;
 }
 
-// Whether the desktop shows each window's colour inside its frame where no other covers it.
-bool showsWindowsInPlace(const QImage &desktop)
+// Whether the desktop shows each window's colour at the corners of its frame.
+bool showsInPlace(const QImage &desktop, const QList<TestWindow> &windows)
 {
-    return desktop.pixelColor(kOnlyA) == kWindowA.colour &&
-           desktop.pixelColor(kAAndB) == kWindowB.colour &&
-           desktop.pixelColor(kWindowB.frame.bottomRight()) == kWindowB.colour &&
-           desktop.pixelColor(kWindowA.frame.topLeft()) == kWindowA.colour &&
-           desktop.pixelColor(kOnC) == kWindowC.colour;
+    if (desktop.size() != kScreen)
+        return false;
+    for (const TestWindow &window : windows) {
+        if (desktop.pixelColor(window.frame.topLeft()) != window.colour ||
+            desktop.pixelColor(window.frame.bottomRight()) != window.colour)
+            return false;
+    }
+    return true;
 }
+
+// Shows the windows, has KWin place them and activate the last, and waits until the desktop
+// shows them so; the desktop then, null when it does not.
+QImage showPlaced(const QList<TestWindow> &windows, std::vector<std::unique_ptr<QWidget>> *shown)
+{
+    for (const TestWindow &window : windows)
+        shown->push_back(showWindow(window));
+    // KWin places a new window once more after it shows: a frame set before is lost.
+    QTest::qWait(1000);
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("place.js"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(placeScript(windows)) <= 0)
+        return {};
+    file.close();
+    const QString name = QStringLiteral("glimra-test-place");
+    const QString scripting = QStringLiteral("org.kde.kwin.Scripting");
+    const QDBusMessage loaded = callKWin(QStringLiteral("/Scripting"), scripting,
+                                         QStringLiteral("loadScript"), {script, name});
+    const int id = loaded.arguments().value(0, -1).toInt();
+    QImage desktop;
+    QDeadlineTimer placed(30000);
+    if (id >= 0 && callKWin(QStringLiteral("/%1").arg(id), QStringLiteral("org.kde.kwin.Script"),
+                            QStringLiteral("run"), {})
+                           .type() == QDBusMessage::ReplyMessage) {
+        // KDE's portal backend fails a screenshot now and then: ask again.
+        while (!showsInPlace(desktop = Session::screenshot(), windows) && !placed.hasExpired())
+            QTest::qWait(500);
+    }
+    callKWin(QStringLiteral("/Scripting"), scripting, QStringLiteral("unloadScript"), {name});
+    // The desktop once two screenshots agree: KWin animates windows as they show and move.
+    for (QImage previous;
+         showsInPlace(desktop, windows) && !placed.hasExpired() && previous != desktop;
+         QTest::qWait(500)) {
+        const QImage next = Session::screenshot();
+        if (showsInPlace(next, windows)) {
+            previous = desktop;
+            desktop = next;
+        }
+    }
+    if (!showsInPlace(desktop, windows)) {
+        desktop.save(QDir::temp().filePath(QStringLiteral("glimra-kde-placed.png")));
+        qWarning("KWin did not place the test windows: %s",
+                 qPrintable(QDir::temp().filePath(QStringLiteral("glimra-kde-placed.png"))));
+        return {};
+    }
+    return desktop;
+}
+
 } // namespace
 
 class TestDesktopJourneys : public QObject {
@@ -142,6 +187,7 @@ class TestDesktopJourneys : public QObject {
 
 private:
     std::unique_ptr<QLabel> m_backdrop;
+    std::vector<std::unique_ptr<QWidget>> m_windows;
     std::unique_ptr<Input> m_input;
     std::unique_ptr<TestSupport::ScopedHome> m_home;
     std::unique_ptr<QTemporaryDir> m_shots;
@@ -168,13 +214,15 @@ private Q_SLOTS:
         m_input = std::make_unique<Input>();
         QVERIFY(m_input->isReady());
         QVERIFY(m_input->move(kPointerAside));
-        m_desktop = Session::screenshot();
+        m_desktop = Session::desktop() == Desktop::Kde ? showPlaced({kFocusHolder}, &m_windows)
+                                                       : Session::screenshot();
         QCOMPARE(m_desktop.size(), kScreen);
     }
 
     void cleanupTestCase()
     {
         m_input.reset();
+        m_windows.clear();
         m_backdrop.reset();
     }
 
@@ -331,19 +379,8 @@ private Q_SLOTS:
         if (Session::desktop() != Desktop::Kde)
             QSKIP("KWin only");
         std::vector<std::unique_ptr<QWidget>> windows;
-        for (const TestWindow &window : {kWindowA, kWindowC, kWindowB})
-            windows.push_back(showWindow(window));
-        QTemporaryDir scripts;
-        const QString script = scripts.filePath(QStringLiteral("place.js"));
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kPlaceScript) > 0);
-        file.close();
-        QVERIFY(runKWinScript(script));
-        QImage desktop;
-        QDeadlineTimer placed(10000);
-        while (!showsWindowsInPlace(desktop = Session::screenshot()) && !placed.hasExpired())
-            QTest::qWait(200);
-        QVERIFY2(showsWindowsInPlace(desktop), "KWin did not place the test windows");
+        const QImage desktop = showPlaced({kWindowA, kWindowC, kWindowB}, &windows);
+        QVERIFY(!desktop.isNull());
 
         saveToFile();
         Program glimra;
@@ -363,6 +400,9 @@ private Q_SLOTS:
                 QVERIFY(glimra.capture());
             QVERIFY(glimra.waitForShown(count));
             QVERIFY(waitForOverlay(true, desktop));
+            // The overlay learns where the pointer is from its first move; hovering starts after.
+            if (!step.hover.isEmpty())
+                QVERIFY(m_input->move(kPointerAside + QPoint(1, 1)));
             for (const QPoint &point : step.hover)
                 QVERIFY(m_input->move(point));
             // A press and release where the pointer is: a click.
