@@ -378,6 +378,8 @@ private Q_SLOTS:
     {
         if (Session::desktop() != Desktop::Kde)
             QSKIP("KWin only");
+        // The desktop's screenshot shows the pointer, the program's grab does not.
+        QVERIFY(m_input->move(kPointerAside));
         std::vector<std::unique_ptr<QWidget>> windows;
         const QImage desktop = showPlaced({kWindowA, kWindowC, kWindowB}, &windows);
         QVERIFY(!desktop.isNull());
