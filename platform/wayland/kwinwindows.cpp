@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -80,10 +81,10 @@ struct Ahead {
 
 Ahead g_ahead;
 
+// Said once per capture at most; the capture goes on without snapping.
 void explain(const QString &reason)
 {
-    if (qEnvironmentVariableIsSet("GLIMRA_DEBUG_WINDOWS"))
-        qWarning("glimra: no window list from KWin: %s", qPrintable(reason));
+    std::fprintf(stderr, "glimra: no window list from KWin: %s\n", qPrintable(reason));
 }
 
 // Answers that will not change while the program runs: no bus, no KWin, no scripting.
@@ -171,8 +172,9 @@ void ask(std::promise<std::optional<KWinWindowList::Windows>> &promise, QDeadlin
     KWinScriptReply reply(kwin, request);
     if (script.isEmpty() ||
         !bus.registerObject(KWinScriptReply::kPath, &reply, QDBusConnection::ExportAllSlots)) {
-        explain(QStringLiteral("cannot prepare the script"));
+        explain(QStringLiteral("cannot write the script to the private folder"));
         promise.set_value(std::nullopt);
+        QFile::remove(script);
         return;
     }
     const QDBusMessage loaded =
@@ -182,14 +184,17 @@ void ask(std::promise<std::optional<KWinWindowList::Windows>> &promise, QDeadlin
     if (loaded.type() != QDBusMessage::ReplyMessage || id < 0) {
         if (isFinal(loaded))
             g_unavailable = true;
-        explain(loaded.errorMessage());
+        explain(QStringLiteral("KWin did not load the script ") + loaded.errorMessage());
     } else if (runScript(bus, id, deadline)) {
         waitForAnswer(reply, deadline);
     }
-    if (reply.isAnswered())
+    if (reply.isAnswered()) {
         promise.set_value(KWinWindowList::parse(reply.text(), QCoreApplication::applicationPid()));
-    else
+    } else {
+        if (id >= 0)
+            explain(QStringLiteral("KWin did not answer in time"));
         promise.set_value(std::nullopt);
+    }
     bus.unregisterObject(KWinScriptReply::kPath);
     if (id >= 0)
         callKWin(bus, QStringLiteral("/Scripting"), kScripting, QStringLiteral("unloadScript"),
@@ -205,9 +210,9 @@ void askOnThread(std::promise<std::optional<KWinWindowList::Windows>> promise,
         QDBusConnection bus =
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
         const QString kwin = bus.isConnected() ? ownerOfKWin(bus, deadline) : QString();
+        // Any other desktop: nothing to say.
         if (kwin.isEmpty()) {
             g_unavailable = true;
-            explain(QStringLiteral("KWin is not on the session bus"));
             promise.set_value(std::nullopt);
         } else {
             ask(promise, deadline, bus, kwin);
