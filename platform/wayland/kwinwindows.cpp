@@ -34,9 +34,10 @@ constexpr int kUnloadMs = 250;
 const QString kKWin = QStringLiteral("org.kde.KWin");
 const QString kScripting = QStringLiteral("org.kde.kwin.Scripting");
 
-// The script KWin runs: the program's own text, where only the two values that the program makes
-// itself are filled in, the reply's bus name and the request's random token. It reports every
-// window with what the program needs to choose; the choice is made in KWinWindowList.
+// The script KWin runs: the program's own text, where only values of the program's own are filled
+// in: the reply's bus name (checked to be a unique name), the request's random token and the
+// reply's path. KWin passes a script no arguments, so this is how it learns where to answer. It
+// reports every window with what the program needs to choose; KWinWindowList chooses.
 // KWin 6 names what 5 called clients windows, and keeps a window's desktops as a list.
 const char kScript[] = R"js(
 (function () {
