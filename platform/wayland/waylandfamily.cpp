@@ -2,6 +2,7 @@
 
 #include "platform/portal/portalhotkeyservice.h"
 #include "platform/wayland/gnomeoverview.h"
+#include "platform/wayland/kwinwindows.h"
 #include "platform/wayland/swayfocus.h"
 #include "platform/wayland/swaytree.h"
 #include "platform/wayland/swaywindows.h"
@@ -24,14 +25,25 @@ PlatformFamily &WaylandFamily::instance()
 
 HotkeyBackend &WaylandFamily::hotkeys() { return PortalHotkeyService::instance(); }
 
-std::optional<QRect> WaylandFamily::foregroundWindowRect() { return SwayFocus::rect(); }
+// KWin's answer where it gave one, sway's otherwise.
+std::optional<QRect> WaylandFamily::foregroundWindowRect()
+{
+    if (const std::optional<KWinWindowList::Windows> kwin =
+            KWinWindows::take(KWinWindows::Reader::Active))
+        return kwin->active;
+    return SwayFocus::rect();
+}
 
 // Each grab asks sway for its tree already (WaylandGrabber): the focus and the windows share it.
-void WaylandFamily::askWindowsAhead() {}
+// KWin is asked here, unless it has said that it is not there.
+void WaylandFamily::askWindowsAhead() { KWinWindows::askAhead(); }
 
-// Only sway lists its windows here; elsewhere the list stays empty.
+// sway and KWin list their windows; elsewhere the list stays empty.
 QList<QRect> WaylandFamily::takeWindows()
 {
+    if (const std::optional<KWinWindowList::Windows> kwin =
+            KWinWindows::take(KWinWindows::Reader::Windows))
+        return kwin->topFirst;
     return SwayTree::windowsIn(SwayTree::take(SwayTree::Reader::Windows),
                                QCoreApplication::applicationPid());
 }

@@ -4,9 +4,10 @@
 
 // The backends of a Wayland session (Qt's wayland plugin). The compositor's screen copying grabs
 // the desktop where it is offered (sway and the other wlroots desktops), the Screenshot portal
-// elsewhere (GNOME, KDE); sway's IPC names the focused window; the GlobalShortcuts portal holds
-// the hotkey where the desktop publishes one. A client cannot place its windows here, so the
-// overlay asks to be full screen on every output and sway is asked to place the popup.
+// elsewhere (GNOME, KDE); sway's IPC and KWin's scripting interface list the windows and name
+// the active one; the GlobalShortcuts portal holds the hotkey where the desktop publishes one. A
+// client cannot place its windows here, so the overlay asks to be full screen on every output and
+// sway is asked to place the popup.
 class WaylandFamily : public PlatformFamily {
 public:
     static PlatformFamily &instance();

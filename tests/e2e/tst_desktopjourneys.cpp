@@ -2,6 +2,8 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
@@ -54,6 +56,130 @@ QImage waitForSaved(const QString &path)
     return image;
 }
 
+// Plain windows of this process at known frames, placed by KWin itself (a script of the test's
+// own: KWin chooses where a Wayland client goes). The active window is selected when the overlay
+// opens, and a selected window is not darkened: none of them covers the places where the
+// overlay's check looks (the middle of the screen, the corners but the bottom right).
+struct TestWindow {
+    const char *title;
+    QRect frame;
+    QColor colour;
+};
+
+// Active on KDE while the other journeys run, so that the full-screen backdrop is not.
+const TestWindow kFocusHolder{"glimra-test-focus", QRect(1780, 960, 120, 100),
+                              QColor(230, 230, 230)};
+// B is active and above A; C stands apart.
+const TestWindow kWindowA{"glimra-test-a", QRect(200, 150, 500, 400), QColor(200, 30, 30)};
+const TestWindow kWindowC{"glimra-test-c", QRect(1100, 200, 400, 300), QColor(30, 30, 200)};
+const TestWindow kWindowB{"glimra-test-b", QRect(500, 350, 400, 150), QColor(30, 160, 30)};
+const QPoint kOnlyA(260, 200);
+const QPoint kAAndB(600, 450);
+const QPoint kOnC(1300, 350);
+
+// The KWin script that puts each window at its frame and activates the last.
+QByteArray placeScript(const QList<TestWindow> &windows)
+{
+    // A fresh object for each frame: KWin 5.27 took no frame kept in a variable.
+    QByteArray place;
+    for (const TestWindow &window : windows)
+        place +=
+            QByteArray("    if (clients[i].caption === \"") + window.title +
+            "\")\n        clients[i].frameGeometry = {x: " + QByteArray::number(window.frame.x()) +
+            ", y: " + QByteArray::number(window.frame.y()) +
+            ", width: " + QByteArray::number(window.frame.width()) +
+            ", height: " + QByteArray::number(window.frame.height()) + "};\n";
+    return QByteArray("var clients = workspace.clientList();\n"
+                      "for (var i = 0; i < clients.length; ++i) {\n") +
+           place + "    if (clients[i].caption === \"" + windows.last().title +
+           "\")\n        workspace.activeClient = clients[i];\n}\n";
+}
+
+QDBusMessage callKWin(const QString &path, const QString &interface, const QString &method,
+                      const QVariantList &arguments)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+std::unique_ptr<QWidget> showWindow(const TestWindow &window)
+{
+    auto widget = std::make_unique<QWidget>();
+    widget->setWindowTitle(QString::fromLatin1(window.title));
+    QPalette palette;
+    palette.setColor(QPalette::Window, window.colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+    widget->setFixedSize(window.frame.size());
+    widget->show();
+    if (!QTest::qWaitForWindowExposed(widget.get()))
+        qWarning("%s is not on screen", window.title);
+    return widget;
+}
+
+// Whether the desktop shows each window's colour at the corners of its frame.
+bool showsInPlace(const QImage &desktop, const QList<TestWindow> &windows)
+{
+    if (desktop.size() != kScreen)
+        return false;
+    for (const TestWindow &window : windows) {
+        if (desktop.pixelColor(window.frame.topLeft()) != window.colour ||
+            desktop.pixelColor(window.frame.bottomRight()) != window.colour)
+            return false;
+    }
+    return true;
+}
+
+// Shows the windows, has KWin place them and activate the last, and waits until the desktop
+// shows them so; the desktop then, null when it does not.
+QImage showPlaced(const QList<TestWindow> &windows, std::vector<std::unique_ptr<QWidget>> *shown)
+{
+    for (const TestWindow &window : windows)
+        shown->push_back(showWindow(window));
+    // KWin places a new window once more after it shows: a frame set before is lost.
+    QTest::qWait(1000);
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("place.js"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(placeScript(windows)) <= 0)
+        return {};
+    file.close();
+    const QString name = QStringLiteral("glimra-test-place");
+    const QString scripting = QStringLiteral("org.kde.kwin.Scripting");
+    const QDBusMessage loaded = callKWin(QStringLiteral("/Scripting"), scripting,
+                                         QStringLiteral("loadScript"), {script, name});
+    const int id = loaded.arguments().value(0, -1).toInt();
+    QImage desktop;
+    QDeadlineTimer placed(30000);
+    if (id >= 0 && callKWin(QStringLiteral("/%1").arg(id), QStringLiteral("org.kde.kwin.Script"),
+                            QStringLiteral("run"), {})
+                           .type() == QDBusMessage::ReplyMessage) {
+        // KDE's portal backend fails a screenshot now and then: ask again.
+        while (!showsInPlace(desktop = Session::screenshot(), windows) && !placed.hasExpired())
+            QTest::qWait(500);
+    }
+    callKWin(QStringLiteral("/Scripting"), scripting, QStringLiteral("unloadScript"), {name});
+    // The desktop once two screenshots agree: KWin animates windows as they show and move.
+    for (QImage previous;
+         showsInPlace(desktop, windows) && !placed.hasExpired() && previous != desktop;
+         QTest::qWait(500)) {
+        const QImage next = Session::screenshot();
+        if (showsInPlace(next, windows)) {
+            previous = desktop;
+            desktop = next;
+        }
+    }
+    if (!showsInPlace(desktop, windows)) {
+        desktop.save(QDir::temp().filePath(QStringLiteral("glimra-kde-placed.png")));
+        qWarning("KWin did not place the test windows: %s",
+                 qPrintable(QDir::temp().filePath(QStringLiteral("glimra-kde-placed.png"))));
+        return {};
+    }
+    return desktop;
+}
+
 } // namespace
 
 class TestDesktopJourneys : public QObject {
@@ -61,6 +187,7 @@ class TestDesktopJourneys : public QObject {
 
 private:
     std::unique_ptr<QLabel> m_backdrop;
+    std::vector<std::unique_ptr<QWidget>> m_windows;
     std::unique_ptr<Input> m_input;
     std::unique_ptr<TestSupport::ScopedHome> m_home;
     std::unique_ptr<QTemporaryDir> m_shots;
@@ -87,13 +214,15 @@ private Q_SLOTS:
         m_input = std::make_unique<Input>();
         QVERIFY(m_input->isReady());
         QVERIFY(m_input->move(kPointerAside));
-        m_desktop = Session::screenshot();
+        m_desktop = Session::desktop() == Desktop::Kde ? showPlaced({kFocusHolder}, &m_windows)
+                                                       : Session::screenshot();
         QCOMPARE(m_desktop.size(), kScreen);
     }
 
     void cleanupTestCase()
     {
         m_input.reset();
+        m_windows.clear();
         m_backdrop.reset();
     }
 
@@ -239,6 +368,55 @@ private Q_SLOTS:
         QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))),
                                         m_desktop.copy(kSelection)));
         QCOMPARE(Session::portalFiles(), QStringList());
+    }
+
+    // On KDE the overlay opens with the active window selected, as KWin tells it: Return at once
+    // saves exactly its frame. Hovering then selects the topmost window under the pointer (the
+    // lower one's whole frame where only it is, the upper one where they overlap), and a click
+    // and Return save exactly that frame of the frozen picture.
+    void snapsToKWinsWindows()
+    {
+        if (Session::desktop() != Desktop::Kde)
+            QSKIP("KWin only");
+        // The desktop's screenshot shows the pointer, the program's grab does not.
+        QVERIFY(m_input->move(kPointerAside));
+        std::vector<std::unique_ptr<QWidget>> windows;
+        const QImage desktop = showPlaced({kWindowA, kWindowC, kWindowB}, &windows);
+        QVERIFY(!desktop.isNull());
+
+        saveToFile();
+        Program glimra;
+        struct Step {
+            QList<QPoint> hover;
+            QRect expected;
+        };
+        const QList<Step> steps = {
+            {{}, kWindowB.frame},
+            {{kOnlyA}, kWindowA.frame},
+            {{kOnlyA, kAAndB}, kWindowB.frame},
+            {{kOnC}, kWindowC.frame},
+        };
+        for (int count = 1; count <= steps.size(); ++count) {
+            const Step &step = steps[count - 1];
+            if (count > 1)
+                QVERIFY(glimra.capture());
+            QVERIFY(glimra.waitForShown(count));
+            QVERIFY(waitForOverlay(true, desktop));
+            // The overlay learns where the pointer is from its first move; hovering starts after.
+            if (!step.hover.isEmpty())
+                QVERIFY(m_input->move(kPointerAside + QPoint(1, 1)));
+            for (const QPoint &point : step.hover)
+                QVERIFY(m_input->move(point));
+            // A press and release where the pointer is: a click.
+            if (!step.hover.isEmpty())
+                QVERIFY(m_input->drag(QRect(step.hover.last(), QSize(1, 1))));
+            QVERIFY(m_input->key(QStringLiteral("Return")));
+            QVERIFY(waitForOverlay(false, desktop));
+            const QString name = QStringLiteral("%1.png").arg(count);
+            QVERIFY2(TestSupport::samePixels(waitForSaved(shot(name)), desktop.copy(step.expected)),
+                     qPrintable(name));
+            QVERIFY(m_input->move(kPointerAside));
+        }
     }
 };
 
