@@ -1,5 +1,7 @@
 #include "support/accessibilitybus.h"
 
+#include "support/testsupport.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
@@ -26,17 +28,6 @@ QMap<QString, QRect> widgetsOf(QProcess &window)
     return {};
 }
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
-
 } // namespace
 
 AccessibilityBus::AccessibilityBus() = default;
@@ -45,9 +36,9 @@ AccessibilityBus::~AccessibilityBus()
 {
     QDBusConnection::disconnectFromBus(address());
     for (const std::unique_ptr<QProcess> &window : m_windows)
-        stop(*window);
-    stop(m_launcher);
-    stop(m_bus);
+        TestSupport::stopProcess(*window);
+    TestSupport::stopProcess(m_launcher);
+    TestSupport::stopProcess(m_bus);
 }
 
 QString AccessibilityBus::address() const
@@ -101,7 +92,7 @@ QMap<QString, QRect> AccessibilityBus::showWindow(const QPoint &topLeft, bool ac
                   {QString::number(topLeft.x()), QString::number(topLeft.y())});
     const QMap<QString, QRect> widgets = widgetsOf(*window);
     if (widgets.isEmpty()) {
-        stop(*window);
+        TestSupport::stopProcess(*window);
         return {};
     }
     m_windows.push_back(std::move(window));

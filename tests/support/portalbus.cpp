@@ -1,5 +1,7 @@
 #include "support/portalbus.h"
 
+#include "support/testsupport.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,17 +16,6 @@
 namespace {
 
 const QString kPortalSource = QStringLiteral(GLIMRA_SOURCE_DIR "/tests/portal");
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
 
 QProcessEnvironment environmentFor(const QString &address)
 {
@@ -77,9 +68,9 @@ QDBusConnection PortalBus::connection() const
 PortalBus::~PortalBus()
 {
     QDBusConnection::disconnectFromBus(address());
-    stop(m_portal);
-    stop(m_backend);
-    stop(m_bus);
+    TestSupport::stopProcess(m_portal);
+    TestSupport::stopProcess(m_backend);
+    TestSupport::stopProcess(m_bus);
 }
 
 QString PortalBus::address() const
@@ -105,7 +96,7 @@ bool PortalBus::startPortal()
     return false;
 }
 
-void PortalBus::stopPortal() { stop(m_portal); }
+void PortalBus::stopPortal() { TestSupport::stopProcess(m_portal); }
 
 QDBusMessage PortalBus::control(const QString &method, const QVariantList &arguments) const
 {

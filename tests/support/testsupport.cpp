@@ -413,14 +413,21 @@ PrivateDisplay::PrivateDisplay(const QStringList &serverArguments)
         m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
 }
 
+void stopProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
 PrivateDisplay::~PrivateDisplay()
 {
-    for (const auto &program : m_programs) {
-        program->terminate();
-        if (!program->waitForFinished(3000))
-            program->kill();
-        program->waitForFinished();
-    }
+    for (const auto &program : m_programs)
+        stopProcess(*program);
     m_server.terminate();
     m_server.waitForFinished();
 }

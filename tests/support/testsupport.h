@@ -168,4 +168,7 @@ protected:
 QString glimraBinary();
 QString sourceDir();
 
+// Ends a helper process: asked first, killed when it has not gone within three seconds.
+void stopProcess(QProcess &process);
+
 } // namespace TestSupport
