@@ -36,9 +36,9 @@ MainForm::MainForm(QWidget *parent)
         m_overlay.reset();
         IdleMemory::giveBack();
     });
-    SetNoHotKeyHandler([form = QPointer<MainForm>(this)] {
+    SetHotKeyHintHandler([form = QPointer<MainForm>(this)](HotkeyHint hint) {
         if (form)
-            form->tellNoHotkey();
+            form->tellHotkeyHint(hint);
     });
     RegisterHotkey(); // winId() creates the hidden native window the hotkey belongs to
     m_commands = CaptureCommand::listen(this);
@@ -119,14 +119,40 @@ void MainForm::reportGrabFailure(const QString &reason)
     RegisterHotkey();
 }
 
-// Where the desktop keeps the keys to itself, a key bound to the command does the hotkey's work.
-void MainForm::tellNoHotkey()
+namespace {
+
+QString hintText(HotkeyHint hint)
 {
+    switch (hint) {
+    case HotkeyHint::None:
+        break;
+    case HotkeyHint::SystemSettings:
+        return QStringLiteral("Set the key in System Settings");
+    case HotkeyHint::DesktopSettings:
+        return QStringLiteral("Set the key in desktop settings");
+    case HotkeyHint::BindCommand:
+        // Where the desktop keeps the keys to itself, a key bound to the command does the work.
+        return QStringLiteral("Bind a key to glimra --capture");
+    }
+    return {};
+}
+
+} // namespace
+
+// Each hint is said once, not at every start; a bound key forgets it, so that losing the key
+// brings it back.
+void MainForm::tellHotkeyHint(HotkeyHint hint)
+{
+    Settings *settings = Settings::instance();
+    const QString text = hintText(hint);
+    if (text == settings->hotkeyHint())
+        return;
+    settings->setHotkeyHint(text);
     Notifier *popup = globalNotifier;
-    if (!popup)
+    if (text.isEmpty() || !popup)
         return;
     popup->show();
-    popup->setText(QStringLiteral("Bind a key to glimra --capture"));
+    popup->setText(text);
     popup->closeDelayed();
 }
 

@@ -42,7 +42,7 @@ public Q_SLOTS:
 private:
     CaptureForm *overlay();
     void reportGrabFailure(const QString &reason);
-    void tellNoHotkey();
+    void tellHotkeyHint(HotkeyHint hint);
 
     std::unique_ptr<CaptureForm> m_overlay;
     QTimer m_overlayRelease;

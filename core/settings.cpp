@@ -151,6 +151,9 @@ QString Settings::hotkeyTxt() const
 }
 void Settings::setHotkeyTxt(const QString &value) { write("HotkeyTxt", value); }
 
+QString Settings::hotkeyHint() const { return readText("HotkeyHint", QString()); }
+void Settings::setHotkeyHint(const QString &value) { write("HotkeyHint", value); }
+
 QString Settings::saveToFilePath() const
 {
     return readText("SaveToFilePath", QStringLiteral("choose"));

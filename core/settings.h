@@ -46,6 +46,10 @@ public:
     void setHotkeyMod(int value);
     QString hotkeyTxt() const;
     void setHotkeyTxt(const QString &value);
+    // The last word said about the hotkey at start ("Bind a key to ..."), empty once a key is
+    // bound.
+    QString hotkeyHint() const;
+    void setHotkeyHint(const QString &value);
     QString saveToFilePath() const;
     void setSaveToFilePath(const QString &value);
     int saveToFileQuality() const;

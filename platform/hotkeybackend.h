@@ -14,6 +14,6 @@ public:
     // Like PostMessage: WM_HOTKEY with id reaches the widget's winEvent later from the event loop,
     // never inside the caller.
     static void post(QWidget *widget, WId window, int id);
-    // For backends that find the session offers no hotkey at all: tells the program, once.
-    static void reportUnavailable();
+    // Tells the program what the user still has to do; a hint like the last one is not repeated.
+    static void reportHint(HotkeyHint hint);
 };

@@ -7,15 +7,24 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+#include <optional>
+
 namespace {
 
-std::function<void()> &unavailableHandler()
+std::function<void(HotkeyHint)> &hintHandler()
 {
-    static std::function<void()> handler;
+    static std::function<void(HotkeyHint)> handler;
     return handler;
 }
 
-bool unavailableReported = false;
+std::optional<HotkeyHint> lastHint;
+
+void tellHint(HotkeyHint hint)
+{
+    if (hintHandler())
+        QMetaObject::invokeMethod(
+            qApp, [handler = hintHandler(), hint] { handler(hint); }, Qt::QueuedConnection);
+}
 
 // The session's family holds the hotkeys; GLIMRA_HOTKEY=portal takes the GlobalShortcuts portal
 // in any session (an X11 desktop that publishes it, or a test).
@@ -50,20 +59,19 @@ void HotkeyBackend::post(QWidget *target, WId window, int id)
         Qt::QueuedConnection);
 }
 
-void HotkeyBackend::reportUnavailable()
+void HotkeyBackend::reportHint(HotkeyHint hint)
 {
-    if (unavailableReported)
+    if (lastHint == hint)
         return;
-    unavailableReported = true;
-    if (unavailableHandler())
-        QMetaObject::invokeMethod(qApp, unavailableHandler(), Qt::QueuedConnection);
+    lastHint = hint;
+    tellHint(hint);
 }
 
-void SetNoHotKeyHandler(std::function<void()> handler)
+void SetHotKeyHintHandler(std::function<void(HotkeyHint)> handler)
 {
-    unavailableHandler() = std::move(handler);
-    if (unavailableReported && unavailableHandler())
-        QMetaObject::invokeMethod(qApp, unavailableHandler(), Qt::QueuedConnection);
+    hintHandler() = std::move(handler);
+    if (lastHint)
+        tellHint(*lastHint);
 }
 
 bool RegisterHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey)

@@ -36,8 +36,15 @@ public:
 bool RegisterHotKey(WId window, int id, unsigned int modifiers, unsigned int virtualKey);
 bool UnregisterHotKey(WId window, int id);
 
-// A session may offer no global hotkey at all (a Wayland desktop without the GlobalShortcuts
-// portal, or one that refused the binding). handler is then called once, from the event loop, so
-// the program can say how else to start a capture; a combination that is merely taken by another
-// program does not count.
-void SetNoHotKeyHandler(std::function<void()> handler);
+// What the user still has to do before a key starts a capture, as far as the session tells.
+enum class HotkeyHint {
+    None,            // a key is bound
+    SystemSettings,  // KDE Plasma: the key is chosen in System Settings, and none is chosen yet
+    DesktopSettings, // the desktop took the hotkey but leaves its key to its own settings
+    BindCommand,     // no global hotkey at all (a Wayland desktop without the portal, or one that
+                     // refused the binding): a key bound to the capture command does the work
+};
+
+// handler is called from the event loop with each new hint (and at once with the last one, if
+// there was any before); a combination that is merely taken by another program gives none.
+void SetHotKeyHintHandler(std::function<void(HotkeyHint)> handler);

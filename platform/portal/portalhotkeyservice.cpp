@@ -1,8 +1,10 @@
 #include "platform/portal/portalhotkeyservice.h"
 
+#include "platform/portal/kglobalaccelaction.h"
 #include "platform/portal/portalrequest.h"
 #include "platform/portal/shortcuttrigger.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,11 +15,15 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
+#include <algorithm>
+
 namespace {
 
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 constexpr int kPortalAnswerMs = 10000; // starting the portal service on demand can take a while
+// The session's name, the same at every start: KDE names the shortcuts' entry after it.
+const QString kSessionToken = QStringLiteral("glimra");
 
 struct PortalShortcut {
     QString id;
@@ -58,9 +64,18 @@ PortalHotkeyService &PortalHotkeyService::instance()
 }
 
 PortalHotkeyService::PortalHotkeyService()
+    : m_registry(new KGlobalAccelAction(kSessionToken, QStringLiteral("Glimra 2"), shortcutId(0),
+                                        QStringLiteral("Capture a screenshot"), this))
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
+    connect(m_registry, &KGlobalAccelAction::pressed, this, &PortalHotkeyService::registryPressed);
+    connect(m_registry, &KGlobalAccelAction::keyChanged, this, [](bool hasKey) {
+        reportHint(hasKey ? HotkeyHint::None : HotkeyHint::SystemSettings);
+    });
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_registry,
+                &KGlobalAccelAction::deactivate);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
@@ -135,8 +150,27 @@ void PortalHotkeyService::update()
     const QMap<QString, QString> wanted = wantedBinding();
     if (wanted == m_bound)
         return;
-    closeSession(); // a session binds once; a changed key needs a new one
-    createSession(wanted);
+    m_state = State::Asking;
+    // KDE's portal passes on the presses of an entry only if it exists when the session opens.
+    m_registry->activate([this, wanted](bool) { openSession(wanted); });
+}
+
+// A key chosen in the registry needs no portal: binding would only open System Settings again.
+void PortalHotkeyService::openSession(const QMap<QString, QString> &binding)
+{
+    if (m_registry->isAvailable() && m_registry->hasKey()) {
+        closeSession();
+        m_bound = binding;
+        m_state = State::Idle;
+        reportHint(HotkeyHint::None);
+        update();
+        return;
+    }
+    // A session binds once; a changed key needs a new one, under the same name.
+    if (m_session.isEmpty())
+        createSession(binding);
+    else
+        closeSession([this, binding] { createSession(binding); });
 }
 
 void PortalHotkeyService::checkPortal()
@@ -169,8 +203,7 @@ void PortalHotkeyService::checkPortal()
 void PortalHotkeyService::createSession(const QMap<QString, QString> &binding)
 {
     m_state = State::Asking;
-    const QVariantMap options = {
-        {QStringLiteral("session_handle_token"), PortalRequest::newToken()}};
+    const QVariantMap options = {{QStringLiteral("session_handle_token"), kSessionToken}};
     PortalRequest::start(
         QDBusConnection::sessionBus(), kInterface, QStringLiteral("CreateSession"), {}, options,
         kPortalAnswerMs,
@@ -205,31 +238,65 @@ void PortalHotkeyService::bind(const QMap<QString, QString> &binding)
     // The desktop may ask the user to confirm: no time limit on the answer.
     PortalRequest::start(QDBusConnection::sessionBus(), kInterface, QStringLiteral("BindShortcuts"),
                          arguments, {}, 0,
-                         [this, binding](uint code, const QVariantMap &, PortalRequest::Trouble,
-                                         const QString &detail) {
+                         [this, binding](uint code, const QVariantMap &results,
+                                         PortalRequest::Trouble, const QString &detail) {
                              if (code != 0) {
                                  giveUp(
                                      QStringLiteral("the shortcut was not bound (%1)")
                                          .arg(detail.isEmpty() ? QString::number(code) : detail));
                                  return;
                              }
-                             m_bound = binding;
-                             m_state = State::Idle;
-                             update();
+                             bound(binding, results);
                          });
 }
 
-void PortalHotkeyService::closeSession()
+// The portal answers with the shortcuts it holds and the key of each; one without a key is left
+// to the desktop's settings (Plasma 5.27 answers with none at all).
+void PortalHotkeyService::bound(const QMap<QString, QString> &binding, const QVariantMap &results)
 {
-    if (m_session.isEmpty())
+    m_bound = binding;
+    m_state = State::Idle;
+    QList<PortalShortcut> shortcuts;
+    results.value(QStringLiteral("shortcuts")).value<QDBusArgument>() >> shortcuts;
+    const bool keyed =
+        std::any_of(shortcuts.cbegin(), shortcuts.cend(), [](const PortalShortcut &shortcut) {
+            return shortcut.id == shortcutId(0) &&
+                   !shortcut.properties.value(QStringLiteral("trigger_description"))
+                        .toString()
+                        .isEmpty();
+        });
+    if (m_registry->isAvailable())
+        reportHint(m_registry->hasKey() ? HotkeyHint::None : HotkeyHint::SystemSettings);
+    else
+        reportHint(keyed ? HotkeyHint::None : HotkeyHint::DesktopSettings);
+    update();
+}
+
+// then runs once the portal has closed the session (or failed to), when its name is free again.
+void PortalHotkeyService::closeSession(std::function<void()> then)
+{
+    if (m_session.isEmpty()) {
+        if (then)
+            then();
         return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.disconnect(PortalRequest::kService, m_session, kSessionInterface, QStringLiteral("Closed"),
                    this, SLOT(sessionClosed(QVariantMap)));
-    bus.asyncCall(QDBusMessage::createMethodCall(PortalRequest::kService, m_session,
-                                                 kSessionInterface, QStringLiteral("Close")));
+    const QDBusPendingCall closing =
+        bus.asyncCall(QDBusMessage::createMethodCall(PortalRequest::kService, m_session,
+                                                     kSessionInterface, QStringLiteral("Close")),
+                      kPortalAnswerMs);
     m_session.clear();
     m_bound.clear();
+    if (!then)
+        return;
+    auto *watcher = new QDBusPendingCallWatcher(closing, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [then](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                then();
+            });
 }
 
 void PortalHotkeyService::sessionClosed(const QVariantMap &)
@@ -255,7 +322,18 @@ void PortalHotkeyService::activated(const QDBusMessage &message)
         return;
     const QString shortcut = arguments.at(1).toString();
     for (const Registration &registration : std::as_const(m_registrations)) {
+        // KDE's registry tells the capture's presses itself; the portal passes the same ones on.
+        if (registration.id == 0 && m_registry->isAvailable())
+            continue;
         if (!registration.trigger.isEmpty() && shortcutId(registration.id) == shortcut)
+            post(registration.widget, registration.window, registration.id);
+    }
+}
+
+void PortalHotkeyService::registryPressed()
+{
+    for (const Registration &registration : std::as_const(m_registrations)) {
+        if (registration.id == 0 && !registration.trigger.isEmpty())
             post(registration.widget, registration.window, registration.id);
     }
 }
@@ -264,5 +342,5 @@ void PortalHotkeyService::giveUp(const QString &why)
 {
     m_state = State::Unavailable;
     qWarning("glimra: no global hotkey: %s", qPrintable(why));
-    reportUnavailable();
+    reportHint(HotkeyHint::BindCommand);
 }

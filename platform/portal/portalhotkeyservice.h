@@ -9,6 +9,10 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
+
+class KGlobalAccelAction;
+
 // Global hotkeys through the GlobalShortcuts desktop portal (KDE Plasma, newer GNOME): the
 // program's combinations are bound in one portal session as preferred triggers, and an Activated
 // signal posts WM_HOTKEY like a key grab would. The desktop may let the user pick another key.
@@ -17,7 +21,13 @@
 // focus when it asks (the options dialog recording Print Screen) and gets those keys directly.
 // Releasing a hotkey keeps its binding and only stops its messages, so a capture cycle, which
 // releases and re-arms the hotkey each time, causes no portal traffic; a changed combination is
-// bound again in a new session.
+// bound again in a new session. The session always has the same name, under which KDE keeps the
+// key the user chose.
+//
+// On KDE Plasma the capture hotkey is the program's own entry in KDE's shortcut registry
+// (KGlobalAccelAction), whose key the user chooses in System Settings: its presses come from the
+// registry, and the portal is asked to bind only while no key is chosen (Plasma then opens the
+// settings page).
 class PortalHotkeyService : public QObject, public HotkeyBackend {
     Q_OBJECT
 
@@ -32,6 +42,7 @@ private Q_SLOTS:
     // The whole message: QtDBus finds no slot by its argument types for this signal.
     void activated(const QDBusMessage &message);
     void sessionClosed(const QVariantMap &details);
+    void registryPressed();
 
 private:
     enum class State { Unknown, Asking, Idle, Unavailable };
@@ -48,9 +59,11 @@ private:
     QMap<QString, QString> wantedBinding() const;
     void update();
     void checkPortal();
+    void openSession(const QMap<QString, QString> &binding);
     void createSession(const QMap<QString, QString> &binding);
     void bind(const QMap<QString, QString> &binding);
-    void closeSession();
+    void bound(const QMap<QString, QString> &binding, const QVariantMap &results);
+    void closeSession(std::function<void()> then = {});
     void portalRestarted(const QString &owner);
     void giveUp(const QString &why);
 
@@ -58,4 +71,5 @@ private:
     State m_state = State::Unknown;
     QString m_session;
     QMap<QString, QString> m_bound; // shortcut id -> trigger bound in m_session
+    KGlobalAccelAction *m_registry = nullptr;
 };

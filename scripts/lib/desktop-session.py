@@ -5,7 +5,8 @@ Usage: desktop-session.py kde|gnome RUNTIME_DIR WIDTHxHEIGHT [--trust EXECUTABLE
 
 The real compositor (kwin_wayland --virtual, gnome-shell --headless), a private session bus (and,
 for GNOME Shell, an empty private system bus), and the real xdg-desktop-portal that sees only this
-desktop's backend. Home, runtime and data folders are private, below RUNTIME_DIR. On KDE every
+desktop's backend (and, for GNOME, gsd-media-keys, which runs the commands of custom shortcuts).
+Home, runtime and data folders are private, below RUNTIME_DIR. On KDE every
 --trust executable is given the restricted interfaces that KWin grants by desktop file (its
 fake input and screenshot interfaces), and --qml is put on the QML import path (the stand-in for
 Plasma's dialogs). With --with-parent the session also ends when the process that started it
@@ -194,6 +195,17 @@ def main():
             end_all(started)
             unmount_fuse(runtime)
             return 1
+    if options.desktop == "gnome":
+        # GNOME's settings daemon for keys runs the commands of custom shortcuts (Settings →
+        # Keyboard); it grabs their keys through the shell, so it starts once the shell is up.
+        media_keys = subprocess.Popen(
+            [libexec("gsd-media-keys")],
+            env=dict(bus_env, DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={runtime}/system_bus"),
+            stdout=quiet, stderr=quiet)
+        started.append(media_keys)
+        if not wait_for(lambda: media_keys.poll() is not None or has_owner(
+                bus_env, "org.gnome.SettingsDaemon.MediaKeys"), READY_SECONDS):
+            log("gsd-media-keys did not start: custom shortcuts do nothing")
     with open(os.path.join(runtime, "session.env"), "w") as file:
         for name in ("XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                      "XDG_CACHE_HOME", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",

@@ -57,6 +57,7 @@ private Q_SLOTS:
         QCOMPARE(s->hotkey(), 44);
         QCOMPARE(s->hotkeyMod(), 6);
         QCOMPARE(s->hotkeyTxt(), QStringLiteral("ctrl + shift + print screen"));
+        QCOMPARE(s->hotkeyHint(), QString());
         QCOMPARE(s->saveToFilePath(), QStringLiteral("choose"));
         QCOMPARE(s->saveToFileQuality(), 100);
         QCOMPARE(s->showMenuByDefault(), true);
@@ -164,6 +165,7 @@ private Q_SLOTS:
         s->hotkey();
         s->hotkeyMod();
         s->hotkeyTxt();
+        s->hotkeyHint();
         s->saveToFileQuality();
         s->showMenuByDefault();
         QCOMPARE(s->defaultUploader(), uploader);

@@ -378,7 +378,8 @@ bool Input::drag(const QRect &selection)
     return done;
 }
 
-Program::Program(const QList<QPair<QString, QString>> &environment, const QString &executable)
+Program::Program(const QList<QPair<QString, QString>> &environment, const QString &executable,
+                 const QStringList &arguments)
     : m_executable(executable.isEmpty() ? TestSupport::glimraBinary() : executable)
 {
     QDir().mkpath(runtimeDirectory());
@@ -395,8 +396,8 @@ Program::Program(const QList<QPair<QString, QString>> &environment, const QStrin
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     m_process.setReadChannel(QProcess::StandardError);
-    // No copy runs yet: this one starts and captures once it is up.
-    m_process.start(m_executable, {QStringLiteral("--capture")});
+    // No copy runs yet: with --capture this one starts and captures once it is up.
+    m_process.start(m_executable, arguments);
     m_process.waitForStarted();
 }
 

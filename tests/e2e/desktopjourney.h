@@ -72,9 +72,11 @@ private:
 // temporary and runtime folders; stopped when destroyed.
 class Program {
 public:
-    // executable: another copy of the program (with its module beside it) in place of the build's.
+    // executable: another copy of the program (with its module beside it) in place of the build's;
+    // arguments: other than --capture (none: it starts and waits).
     explicit Program(const QList<QPair<QString, QString>> &environment = {},
-                     const QString &executable = QString());
+                     const QString &executable = QString(),
+                     const QStringList &arguments = {QStringLiteral("--capture")});
     ~Program();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }

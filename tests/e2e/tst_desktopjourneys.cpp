@@ -1,4 +1,5 @@
 #include "e2e/desktopjourney.h"
+#include "e2e/desktopkeys.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -417,6 +418,70 @@ private Q_SLOTS:
                      qPrintable(name));
             QVERIFY(m_input->move(kPointerAside));
         }
+    }
+
+    // On KDE the program's entry in System Settings → Shortcuts has no key at first, and the
+    // popup says where to set it. The key set there captures at once and stays for the next
+    // start, which says nothing; the key removed brings the word back.
+    void kdeKeyChosenInSystemSettingsCaptures()
+    {
+        if (Session::desktop() != Desktop::Kde)
+            QSKIP("KDE only");
+        const QString hint = QStringLiteral("Set the key in System Settings");
+        const QStringList action = DesktopKeys::kdeCaptureAction();
+        const auto forget = qScopeGuard([&] { DesktopKeys::setKdeShortcut(action, {}); });
+        saveToFile();
+        {
+            Program glimra({}, {}, {});
+            QVERIFY(DesktopKeys::waitForPopup(hint));
+            QVERIFY(DesktopKeys::setKdeShortcut(action, {Qt::CTRL | Qt::SHIFT | Qt::Key_Print}));
+            QTest::qWait(2500); // the popup gone, as it would be from the picture
+            QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
+            QVERIFY(glimra.waitForShown(1));
+            QVERIFY(waitForOverlay(true, m_desktop));
+            QVERIFY(m_input->drag(kSelection));
+            QVERIFY(m_input->key(QStringLiteral("Return")));
+            QVERIFY(waitForOverlay(false, m_desktop));
+            QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))),
+                                            m_desktop.copy(kSelection)));
+            QVERIFY(m_input->move(kPointerAside));
+        }
+        Program glimra({}, {}, {});
+        QVERIFY(!DesktopKeys::waitForPopup(hint, 5000));
+        QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
+        QVERIFY(glimra.waitForShown(1));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(waitForOverlay(false, m_desktop));
+        QVERIFY(DesktopKeys::setKdeShortcut(action, {}));
+        QVERIFY(DesktopKeys::waitForPopup(hint));
+    }
+
+    // GNOME 43 has no shortcut portal: the popup asks once for a key bound to the command, and a
+    // custom shortcut made as GNOME's Settings makes it captures in the running copy.
+    void gnomeCustomShortcutCaptures()
+    {
+        if (Session::desktop() != Desktop::Gnome)
+            QSKIP("GNOME only");
+        const QString hint = QStringLiteral("Bind a key to glimra --capture");
+        const auto forget = qScopeGuard([] { DesktopKeys::setGnomeShortcut(); });
+        saveToFile();
+        {
+            Program glimra({}, {}, {});
+            QVERIFY(DesktopKeys::waitForPopup(hint));
+        }
+        Program glimra({}, {}, {});
+        QVERIFY(!DesktopKeys::waitForPopup(hint, 5000));
+        // The command reaches this copy through its own runtime folder.
+        QVERIFY(DesktopKeys::setGnomeShortcut(
+            {QStringLiteral("env"), QStringLiteral("XDG_RUNTIME_DIR=") + glimra.runtimeDirectory(),
+             TestSupport::glimraBinary(), QStringLiteral("--capture")},
+            QStringLiteral("<Control><Shift>Print")));
+        QTest::qWait(1000); // gsd-media-keys grabs the new key through the shell
+        QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
+        QVERIFY(glimra.waitForShown(1));
+        QVERIFY(waitForOverlay(true, m_desktop));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(waitForOverlay(false, m_desktop));
     }
 };
 

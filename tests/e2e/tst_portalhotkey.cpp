@@ -96,6 +96,22 @@ private Q_SLOTS:
         QTest::qWait(1000);
         QVERIFY(!glimra.popupVisible());
     }
+
+    // Said once is said for good: the next start keeps quiet.
+    void theHintIsNotRepeatedAtTheNextStart()
+    {
+        PortalBus bus;
+        QVERIFY(bus.start(false));
+        {
+            Program glimra(on(bus));
+            QVERIFY(glimra.isReady());
+            QVERIFY(Journey::waitForPopup(kNoHotkey));
+        }
+        Program glimra(on(bus));
+        QVERIFY(glimra.isReady());
+        QVERIFY(!Journey::waitForPopup(kNoHotkey, 3000));
+        QVERIFY(!glimra.popupVisible());
+    }
 };
 
 QTEST_MAIN(TestPortalHotkey)

@@ -1,0 +1,128 @@
+#include "e2e/desktopkeys.h"
+
+#include "delivery/notifier.h"
+#include "e2e/desktopjourney.h"
+#include "support/testsupport.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <cstring>
+
+namespace DesktopKeys {
+
+namespace {
+
+const QString kCustomKeys = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
+const QString kCustomKeyPath =
+    QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/glimra/");
+
+QDBusMessage registry(const QString &method, const QVariantList &arguments)
+{
+    qDBusRegisterMetaType<QList<int>>();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+        QStringLiteral("org.kde.KGlobalAccel"), method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+// A GVariant text literal.
+QString quoted(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+bool gsettings(const QString &schema, const QString &key, const QString &value)
+{
+    int exitCode = -1;
+    TestSupport::run(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, value},
+                     &exitCode);
+    return exitCode == 0;
+}
+
+// Where part shows in screen, pixel for pixel.
+bool contains(const QImage &screen, const QImage &part)
+{
+    const int width = part.width();
+    const size_t row = size_t(width) * sizeof(QRgb);
+    for (int y = 0; y + part.height() <= screen.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        for (int x = 0; x + width <= screen.width(); ++x) {
+            if (std::memcmp(line + x, part.constScanLine(0), row) != 0)
+                continue;
+            int same = 1;
+            while (same < part.height() &&
+                   std::memcmp(reinterpret_cast<const QRgb *>(screen.constScanLine(y + same)) + x,
+                               part.constScanLine(same), row) == 0)
+                ++same;
+            if (same == part.height())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList kdeCaptureAction()
+{
+    return {QStringLiteral("glimra"), QStringLiteral("capture"), QStringLiteral("Glimra 2"),
+            QStringLiteral("Capture a screenshot")};
+}
+
+bool setKdeShortcut(const QStringList &actionId, const QList<int> &keys)
+{
+    const QDBusMessage set =
+        registry(QStringLiteral("setForeignShortcut"), {actionId, QVariant::fromValue(keys)});
+    if (set.type() == QDBusMessage::ErrorMessage) {
+        qWarning() << "kglobalaccel said" << set.errorMessage();
+        return false;
+    }
+    const QDBusReply<QList<int>> held = registry(QStringLiteral("shortcut"), {actionId});
+    QList<int> wanted = keys;
+    wanted.removeAll(0);
+    QList<int> now = held.isValid() ? held.value() : QList<int>{-1};
+    now.removeAll(0);
+    if (now != wanted)
+        qWarning() << "kglobalaccel holds" << now << "for" << actionId;
+    return now == wanted;
+}
+
+bool setGnomeShortcut(const QStringList &command, const QString &binding)
+{
+    if (command.isEmpty())
+        return gsettings(kCustomKeys, QStringLiteral("custom-keybindings"),
+                         QStringLiteral("@as []"));
+    const QString entry = kCustomKeys + QStringLiteral(".custom-keybinding:") + kCustomKeyPath;
+    return gsettings(entry, QStringLiteral("name"), quoted(QStringLiteral("Glimra"))) &&
+           gsettings(entry, QStringLiteral("command"), quoted(command.join(QLatin1Char(' ')))) &&
+           gsettings(entry, QStringLiteral("binding"), quoted(binding)) &&
+           gsettings(kCustomKeys, QStringLiteral("custom-keybindings"),
+                     QLatin1Char('[') + quoted(kCustomKeyPath) + QLatin1Char(']'));
+}
+
+bool waitForPopup(const QString &text, int timeoutMs)
+{
+    Notifier reference(nullptr);
+    reference.setMessage(text);
+    const QImage popup = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const QImage screen =
+            DesktopJourney::Session::screenshot().convertToFormat(QImage::Format_RGB32);
+        if (contains(screen, popup))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+} // namespace DesktopKeys
