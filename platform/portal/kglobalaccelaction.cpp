@@ -1,5 +1,6 @@
 #include "platform/portal/kglobalaccelaction.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -62,8 +63,8 @@ void KGlobalAccelAction::activate(std::function<void(bool available)> done)
         return;
     }
     // Subscribed before the action exists: no change can slip between.
-    bus.connect(kService, kPath, kInterface, QStringLiteral("yourShortcutGotChanged"), this,
-                SLOT(shortcutChanged(QStringList, QList<int>)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("yourShortcutsChanged"), this,
+                SLOT(shortcutChanged(QDBusMessage)));
     bus.asyncCall(registryCall(QStringLiteral("doRegister"), {m_actionId}));
     const QDBusMessage present =
         registryCall(QStringLiteral("setShortcut"),
@@ -107,8 +108,8 @@ void KGlobalAccelAction::finish(bool available)
     m_state = available ? State::Active : State::Unavailable;
     if (!available)
         QDBusConnection::sessionBus().disconnect(kService, kPath, kInterface,
-                                                 QStringLiteral("yourShortcutGotChanged"), this,
-                                                 SLOT(shortcutChanged(QStringList, QList<int>)));
+                                                 QStringLiteral("yourShortcutsChanged"), this,
+                                                 SLOT(shortcutChanged(QDBusMessage)));
     const QList<std::function<void(bool)>> waiting = std::exchange(m_waiting, {});
     for (const auto &done : waiting)
         QMetaObject::invokeMethod(
@@ -124,11 +125,25 @@ void KGlobalAccelAction::deactivate()
     m_state = State::Unavailable;
 }
 
-void KGlobalAccelAction::shortcutChanged(const QStringList &actionId, const QList<int> &keys)
+// yourShortcutsChanged(as actionId, a(ai) keys): each key a sequence of up to four combinations.
+// (5.27 no longer sends the older yourShortcutGotChanged.)
+void KGlobalAccelAction::shortcutChanged(const QDBusMessage &message)
 {
-    if (actionId.mid(0, 2) != m_actionId.mid(0, 2))
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || arguments.at(0).toStringList().mid(0, 2) != m_actionId.mid(0, 2))
         return;
-    m_hasKey = anyKey(keys);
+    const QDBusArgument sequences = arguments.at(1).value<QDBusArgument>();
+    bool hasKey = false;
+    sequences.beginArray();
+    while (!sequences.atEnd()) {
+        QList<int> combinations;
+        sequences.beginStructure();
+        sequences >> combinations;
+        sequences.endStructure();
+        hasKey = hasKey || anyKey(combinations);
+    }
+    sequences.endArray();
+    m_hasKey = hasKey;
     if (m_state == State::Active)
         emit keyChanged(m_hasKey);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
 
@@ -36,7 +37,8 @@ Q_SIGNALS:
     void keyChanged(bool hasKey);
 
 private Q_SLOTS:
-    void shortcutChanged(const QStringList &actionId, const QList<int> &keys);
+    // The whole message: QtDBus finds no slot by its argument types for this signal.
+    void shortcutChanged(const QDBusMessage &message);
     void shortcutPressed(const QString &component, const QString &action, qlonglong timestamp);
 
 private:

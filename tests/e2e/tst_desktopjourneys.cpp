@@ -450,6 +450,7 @@ private Q_SLOTS:
         QVERIFY(!DesktopKeys::waitForPopup(hint, 5000));
         QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
         QVERIFY(glimra.waitForShown(1));
+        QVERIFY(waitForOverlay(true, m_desktop));
         QVERIFY(m_input->key(QStringLiteral("Escape")));
         QVERIFY(waitForOverlay(false, m_desktop));
         QVERIFY(DesktopKeys::setKdeShortcut(action, {}));
