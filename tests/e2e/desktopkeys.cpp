@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -94,6 +95,19 @@ bool setKdeShortcut(const QStringList &actionId, const QList<int> &keys)
     if (now != wanted)
         qWarning() << "kglobalaccel holds" << now << "for" << actionId;
     return now == wanted;
+}
+
+bool kdeComponentActive(const QStringList &actionId)
+{
+    const QDBusReply<QDBusObjectPath> component =
+        registry(QStringLiteral("getComponent"), {actionId.value(0)});
+    if (!component.isValid())
+        return false;
+    const QDBusReply<bool> active =
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), component.value().path(),
+            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("isActive")));
+    return active.isValid() && active.value();
 }
 
 bool setGnomeShortcut(const QStringList &command, const QString &binding)

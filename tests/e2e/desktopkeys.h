@@ -15,6 +15,9 @@ QStringList kdeCaptureAction();
 // → Shortcuts does, and waits until the registry holds them.
 bool setKdeShortcut(const QStringList &actionId, const QList<int> &keys);
 
+// KDE: whether the registry counts the action's component as present (someone listens).
+bool kdeComponentActive(const QStringList &actionId);
+
 // GNOME: a custom shortcut as Settings → Keyboard → Custom Shortcuts makes one (binding in GTK's
 // form, "<Control><Shift>Print"); gsd-media-keys runs command when the keys are pressed. No
 // command removes every custom shortcut.

@@ -445,7 +445,10 @@ private Q_SLOTS:
             QVERIFY(TestSupport::samePixels(waitForSaved(shot(QStringLiteral("1.png"))),
                                             m_desktop.copy(kSelection)));
             QVERIFY(m_input->move(kPointerAside));
+            QVERIFY(DesktopKeys::kdeComponentActive(action));
         }
+        // Ended, the program no longer has KWin hold its key.
+        QVERIFY(!DesktopKeys::kdeComponentActive(action));
         Program glimra({}, {}, {});
         QVERIFY(!DesktopKeys::waitForPopup(hint, 5000));
         QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
