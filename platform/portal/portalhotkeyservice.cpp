@@ -57,6 +57,26 @@ QString objectPath(const QVariant &value)
 
 Q_DECLARE_METATYPE(PortalShortcut)
 
+namespace {
+
+// Whether the shortcuts of a portal's answer give the one named id a key.
+bool hasKey(const QVariantMap &results, const QString &id)
+{
+    const QVariant answer = results.value(QStringLiteral("shortcuts"));
+    if (!answer.canConvert<QDBusArgument>())
+        return false;
+    QList<PortalShortcut> shortcuts;
+    answer.value<QDBusArgument>() >> shortcuts;
+    return std::any_of(shortcuts.cbegin(), shortcuts.cend(), [&id](const PortalShortcut &shortcut) {
+        return shortcut.id == id &&
+               !shortcut.properties.value(QStringLiteral("trigger_description"))
+                    .toString()
+                    .isEmpty();
+    });
+}
+
+} // namespace
+
 PortalHotkeyService &PortalHotkeyService::instance()
 {
     static PortalHotkeyService *service = new PortalHotkeyService;
@@ -151,7 +171,7 @@ void PortalHotkeyService::update()
     if (wanted == m_bound)
         return;
     m_state = State::Asking;
-    // KDE's portal passes on the presses of an entry only if it exists when the session opens.
+    // KDE's registry, where it is, decides whether the portal is asked at all.
     m_registry->activate([this, wanted](bool) { openSession(wanted); });
 }
 
@@ -166,11 +186,10 @@ void PortalHotkeyService::openSession(const QMap<QString, QString> &binding)
         update();
         return;
     }
-    // A session binds once; a changed key needs a new one, under the same name.
-    if (m_session.isEmpty())
-        createSession(binding);
-    else
-        closeSession([this, binding] { createSession(binding); });
+    // A session binds once; a changed key needs a new one, under the same name: the portal takes
+    // the calls in order, so the old one is gone by then.
+    closeSession();
+    createSession(binding, kSessionToken);
 }
 
 void PortalHotkeyService::checkPortal()
@@ -200,16 +219,23 @@ void PortalHotkeyService::checkPortal()
             });
 }
 
-void PortalHotkeyService::createSession(const QMap<QString, QString> &binding)
+// A portal that restarted may leave its backend holding our last session under the usual name:
+// then a fresh name does, for this run.
+void PortalHotkeyService::createSession(const QMap<QString, QString> &binding, const QString &token)
 {
     m_state = State::Asking;
-    const QVariantMap options = {{QStringLiteral("session_handle_token"), kSessionToken}};
+    const QVariantMap options = {{QStringLiteral("session_handle_token"), token}};
     PortalRequest::start(
         QDBusConnection::sessionBus(), kInterface, QStringLiteral("CreateSession"), {}, options,
         kPortalAnswerMs,
-        [this, binding](uint code, const QVariantMap &results, PortalRequest::Trouble,
-                        const QString &detail) {
+        [this, binding, token](uint code, const QVariantMap &results, PortalRequest::Trouble,
+                               const QString &detail) {
             m_session = objectPath(results.value(QStringLiteral("session_handle")));
+            if ((code != 0 || m_session.isEmpty()) && token == kSessionToken) {
+                m_session.clear();
+                createSession(binding, PortalRequest::newToken());
+                return;
+            }
             if (code != 0 || m_session.isEmpty()) {
                 giveUp(QStringLiteral("no shortcut session (%1)")
                            .arg(detail.isEmpty() ? QString::number(code) : detail));
@@ -256,47 +282,24 @@ void PortalHotkeyService::bound(const QMap<QString, QString> &binding, const QVa
 {
     m_bound = binding;
     m_state = State::Idle;
-    QList<PortalShortcut> shortcuts;
-    results.value(QStringLiteral("shortcuts")).value<QDBusArgument>() >> shortcuts;
-    const bool keyed =
-        std::any_of(shortcuts.cbegin(), shortcuts.cend(), [](const PortalShortcut &shortcut) {
-            return shortcut.id == shortcutId(0) &&
-                   !shortcut.properties.value(QStringLiteral("trigger_description"))
-                        .toString()
-                        .isEmpty();
-        });
     if (m_registry->isAvailable())
         reportHint(m_registry->hasKey() ? HotkeyHint::None : HotkeyHint::SystemSettings);
     else
-        reportHint(keyed ? HotkeyHint::None : HotkeyHint::DesktopSettings);
+        reportHint(hasKey(results, shortcutId(0)) ? HotkeyHint::None : HotkeyHint::DesktopSettings);
     update();
 }
 
-// then runs once the portal has closed the session (or failed to), when its name is free again.
-void PortalHotkeyService::closeSession(std::function<void()> then)
+void PortalHotkeyService::closeSession()
 {
-    if (m_session.isEmpty()) {
-        if (then)
-            then();
+    if (m_session.isEmpty())
         return;
-    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.disconnect(PortalRequest::kService, m_session, kSessionInterface, QStringLiteral("Closed"),
                    this, SLOT(sessionClosed(QVariantMap)));
-    const QDBusPendingCall closing =
-        bus.asyncCall(QDBusMessage::createMethodCall(PortalRequest::kService, m_session,
-                                                     kSessionInterface, QStringLiteral("Close")),
-                      kPortalAnswerMs);
+    bus.asyncCall(QDBusMessage::createMethodCall(PortalRequest::kService, m_session,
+                                                 kSessionInterface, QStringLiteral("Close")));
     m_session.clear();
     m_bound.clear();
-    if (!then)
-        return;
-    auto *watcher = new QDBusPendingCallWatcher(closing, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [then](QDBusPendingCallWatcher *call) {
-                call->deleteLater();
-                then();
-            });
 }
 
 void PortalHotkeyService::sessionClosed(const QVariantMap &)

@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QVariantMap>
 
-#include <functional>
-
 class KGlobalAccelAction;
 
 // Global hotkeys through the GlobalShortcuts desktop portal (KDE Plasma, newer GNOME): the
@@ -21,8 +19,8 @@ class KGlobalAccelAction;
 // focus when it asks (the options dialog recording Print Screen) and gets those keys directly.
 // Releasing a hotkey keeps its binding and only stops its messages, so a capture cycle, which
 // releases and re-arms the hotkey each time, causes no portal traffic; a changed combination is
-// bound again in a new session. The session always has the same name, under which KDE keeps the
-// key the user chose.
+// bound again in a new session. The session has the same name at every start: desktops may keep
+// the user's key by it, and KDE names its settings page after it.
 //
 // On KDE Plasma the capture hotkey is the program's own entry in KDE's shortcut registry
 // (KGlobalAccelAction), whose key the user chooses in System Settings: its presses come from the
@@ -60,10 +58,10 @@ private:
     void update();
     void checkPortal();
     void openSession(const QMap<QString, QString> &binding);
-    void createSession(const QMap<QString, QString> &binding);
+    void createSession(const QMap<QString, QString> &binding, const QString &token);
     void bind(const QMap<QString, QString> &binding);
     void bound(const QMap<QString, QString> &binding, const QVariantMap &results);
-    void closeSession(std::function<void()> then = {});
+    void closeSession();
     void portalRestarted(const QString &owner);
     void giveUp(const QString &why);
 

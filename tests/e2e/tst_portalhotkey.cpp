@@ -97,19 +97,33 @@ private Q_SLOTS:
         QVERIFY(!glimra.popupVisible());
     }
 
-    // Said once is said for good: the next start keeps quiet.
-    void theHintIsNotRepeatedAtTheNextStart()
+    // The popup says what to do once, and the next start keeps quiet: with no portal, and with
+    // one that leaves the key to the desktop's settings.
+    void theHintIsSaidOnce_data()
     {
+        QTest::addColumn<bool>("portal");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("no portal") << false << kNoHotkey;
+        QTest::newRow("key left to the desktop")
+            << true << QStringLiteral("Set the key in desktop settings");
+    }
+
+    void theHintIsSaidOnce()
+    {
+        QFETCH(bool, portal);
+        QFETCH(QString, hint);
         PortalBus bus;
-        QVERIFY(bus.start(false));
+        QVERIFY(bus.start(portal));
+        if (portal)
+            bus.leaveKeysToDesktop();
         {
             Program glimra(on(bus));
             QVERIFY(glimra.isReady());
-            QVERIFY(Journey::waitForPopup(kNoHotkey));
+            QVERIFY(Journey::waitForPopup(hint));
         }
         Program glimra(on(bus));
         QVERIFY(glimra.isReady());
-        QVERIFY(!Journey::waitForPopup(kNoHotkey, 3000));
+        QVERIFY(!Journey::waitForPopup(hint, 3000));
         QVERIFY(!glimra.popupVisible());
     }
 };

@@ -114,6 +114,11 @@ private Q_SLOTS:
         const QJsonObject shortcut = onlyShortcut(m_bus->bindings().at(1).toObject());
         QCOMPARE(shortcut.value(QStringLiteral("preferred_trigger")).toString(),
                  QStringLiteral("ALT+F9"));
+        // Under the same name, by which the desktop may keep the user's key.
+        const auto session = [this](int binding) {
+            return m_bus->bindings().at(binding).toObject().value(QStringLiteral("session"));
+        };
+        QCOMPARE(session(1), session(0));
         QVERIFY(pressGives({0}));
     }
 

@@ -3,6 +3,8 @@
 
 Shortcuts: it binds whatever it is asked to; a test "presses" a bound shortcut through the control
 object /org/glimra/test (method Press) and reads the bindings (method Bindings, JSON).
+SetKeysElsewhere(true) answers BindShortcuts with nothing bound, as a desktop that leaves the key
+to its own settings.
 Screenshot: SetScreenshot(mode, path, delay_ms) decides the next answers. "copy" answers with a
 fresh copy of the PNG at path, "existing" with path itself, "refuse" with response 2; delay_ms
 holds the answer back. Access: every dialog is answered yes.
@@ -50,6 +52,7 @@ class Shortcuts(dbus.service.Object):
         self.bus = bus
         self.sessions = {}   # session path -> list of (id, trigger)
         self.bindings = []   # every BindShortcuts call, in order
+        self.keys_elsewhere = False  # answer with nothing bound, as a desktop whose settings do it
 
     @dbus.service.method(IMPL, in_signature="oosa{sv}", out_signature="ua{sv}")
     def CreateSession(self, handle, session_handle, app_id, options):
@@ -64,7 +67,7 @@ class Shortcuts(dbus.service.Object):
         self.sessions[str(session_handle)] = bound
         self.bindings.append({"session": str(session_handle),
                               "shortcuts": [{"id": sid, **props} for sid, props in bound]})
-        return 0, {"shortcuts": described(bound)}
+        return 0, {"shortcuts": described([] if self.keys_elsewhere else bound)}
 
     @dbus.service.method(IMPL, in_signature="oo", out_signature="ua{sv}")
     def ListShortcuts(self, handle, session_handle):
@@ -126,6 +129,10 @@ class Control(dbus.service.Object):
     @dbus.service.method("org.glimra.Test", in_signature="ssi", out_signature="")
     def SetScreenshot(self, mode, path, delay_ms):
         self.shortcuts.screenshot_mode = (str(mode), str(path), int(delay_ms))
+
+    @dbus.service.method("org.glimra.Test", in_signature="b", out_signature="")
+    def SetKeysElsewhere(self, elsewhere):
+        self.shortcuts.keys_elsewhere = bool(elsewhere)
 
     @dbus.service.method("org.glimra.Test", in_signature="s", out_signature="b")
     def Press(self, shortcut_id):

@@ -119,6 +119,8 @@ QJsonArray PortalBus::bindings() const
     return QJsonDocument::fromJson(reply.value().toUtf8()).array();
 }
 
+void PortalBus::leaveKeysToDesktop() const { control(QStringLiteral("SetKeysElsewhere"), {true}); }
+
 void PortalBus::setScreenshot(const QString &mode, const QString &path, int delayMs) const
 {
     control(QStringLiteral("SetScreenshot"), {mode, path, delayMs});

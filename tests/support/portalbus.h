@@ -30,6 +30,9 @@ public:
     // Every BindShortcuts the backend answered, oldest first: {session, shortcuts: [{id,
     // description, preferred_trigger}]}.
     QJsonArray bindings() const;
+    // From now on BindShortcuts answers with nothing bound, as a desktop that leaves the key to
+    // its own settings.
+    void leaveKeysToDesktop() const;
     // Waits until bindings() has count entries.
     bool waitForBindings(int count, int timeoutMs = 10000) const;
 
