@@ -435,7 +435,7 @@ private Q_SLOTS:
             Program glimra({}, {}, {});
             QVERIFY(DesktopKeys::waitForPopup(hint));
             QVERIFY(DesktopKeys::setKdeShortcut(action, {Qt::CTRL | Qt::SHIFT | Qt::Key_Print}));
-            QTest::qWait(2500); // the popup gone, as it would be from the picture
+            QTest::qWait(2500); // the popup closed: the capture is checked against the bare desktop
             QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
             QVERIFY(glimra.waitForShown(1));
             QVERIFY(waitForOverlay(true, m_desktop));
