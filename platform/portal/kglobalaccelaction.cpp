@@ -130,7 +130,8 @@ void KGlobalAccelAction::deactivate()
 void KGlobalAccelAction::shortcutChanged(const QDBusMessage &message)
 {
     const QVariantList arguments = message.arguments();
-    if (arguments.size() < 2 || arguments.at(0).toStringList().mid(0, 2) != m_actionId.mid(0, 2))
+    if (message.signature() != QLatin1String("asa(ai)") ||
+        arguments.at(0).toStringList().mid(0, 2) != m_actionId.mid(0, 2))
         return;
     const QDBusArgument sequences = arguments.at(1).value<QDBusArgument>();
     bool hasKey = false;

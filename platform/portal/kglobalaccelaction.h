@@ -17,8 +17,8 @@ class KGlobalAccelAction : public QObject {
     Q_OBJECT
 
 public:
-    // component and action: the names kept in the registry (component doubles as the portal's
-    // session name); the friendly ones are shown in System Settings.
+    // component and action: the names kept in the registry; the friendly ones are shown in System
+    // Settings.
     KGlobalAccelAction(const QString &component, const QString &componentName,
                        const QString &action, const QString &actionName, QObject *parent);
 
