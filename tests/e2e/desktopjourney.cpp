@@ -247,6 +247,49 @@ QStringList portalFiles()
     return files;
 }
 
+QString portalBackend()
+{
+    return state().desktop == Desktop::Kde
+               ? QStringLiteral("org.freedesktop.impl.portal.desktop.kde")
+               : QStringLiteral("org.freedesktop.impl.portal.desktop.gnome");
+}
+
+namespace {
+
+QDBusMessage callBus(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+} // namespace
+
+qint64 ownerPid(const QString &name)
+{
+    const QDBusMessage reply = callBus(QStringLiteral("GetConnectionUnixProcessID"), {name});
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toLongLong() : 0;
+}
+
+// A service file in the user's own folder comes before the installed one of the same name.
+bool setStartable(const QString &name, bool startable)
+{
+    const QString folder =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/dbus-1/services");
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".service");
+    if (startable) {
+        QFile::remove(path);
+    } else {
+        QFile file(path);
+        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("[D-BUS Service]\nName=" + name.toUtf8() + "\nExec=/bin/false\n");
+    }
+    return callBus(QStringLiteral("ReloadConfig"), {}).type() == QDBusMessage::ReplyMessage;
+}
+
 } // namespace Session
 
 Input::Input()
@@ -455,6 +498,25 @@ bool Program::waitForError(const QByteArray &text)
             return m_errors.contains(text);
         },
         20000);
+}
+
+bool Program::waitForPopup(const QString &text)
+{
+    return waitForError("popup: " + text.toUtf8() + '\n');
+}
+
+int Program::waitForEnd(int timeoutMs)
+{
+    if (!m_process.waitForFinished(timeoutMs))
+        return -1;
+    readErrors();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+bool Program::nothingStaged() const
+{
+    const QDir staging(m_tmp.path() + QStringLiteral("/glimra-%1").arg(::geteuid()));
+    return !staging.exists() || staging.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
 namespace {

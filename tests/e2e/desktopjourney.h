@@ -41,6 +41,13 @@ bool setOverview(bool open);
 QImage screenshot();
 // The pictures that the portal backend left in its folders.
 QStringList portalFiles();
+// The bus name of the desktop's portal backend.
+QString portalBackend();
+// The process that owns the name on the session bus; 0 when none does.
+qint64 ownerPid(const QString &name);
+// Whether the session bus may start the service of that name when it is called (as it starts
+// the portal backend); false makes every start fail, as where the service is not installed.
+bool setStartable(const QString &name, bool startable);
 } // namespace Session
 
 // Keys and the pointer of the session's seat, kept while the object lives.
@@ -84,7 +91,14 @@ public:
     bool waitForShown(int count);
     // Waits until the program has said text on standard error.
     bool waitForError(const QByteArray &text);
+    // Waits until the program has said that the popup shows text ("popup: TEXT").
+    bool waitForPopup(const QString &text);
+    // Waits until the program has ended by itself; its exit code then, or -1 (still running,
+    // or ended by a signal).
+    int waitForEnd(int timeoutMs);
     QString runtimeDirectory() const;
+    // True when no upload is left staged in the program's temporary folder.
+    bool nothingStaged() const;
 
 private:
     QTemporaryDir m_tmp;

@@ -1,4 +1,5 @@
 #include "e2e/desktopjourney.h"
+#include "e2e/waylandclipboard.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -6,11 +7,14 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
 
 using namespace DesktopJourney;
 
@@ -417,6 +421,114 @@ private Q_SLOTS:
                      qPrintable(name));
             QVERIFY(m_input->move(kPointerAside));
         }
+    }
+
+    // Ctrl+C puts exactly the selected pixels on the clipboard, where another program of the
+    // session finds them after the overlay is gone; nothing is saved and no picture stays.
+    void ctrlCCopiesTheSelection()
+    {
+        saveToFile();
+        Program glimra;
+        QVERIFY(glimra.waitForShown(1));
+        QVERIFY(waitForOverlay(true, m_desktop));
+        QVERIFY(m_input->drag(kSelection));
+        QVERIFY(m_input->key(QStringLiteral("ctrl+c")));
+        QVERIFY(waitForOverlay(false, m_desktop));
+        QVERIFY(glimra.waitForPopup(QStringLiteral("Image copied to the clipboard")));
+        QVERIFY(
+            TestSupport::samePixels(WaylandClipboard::image().convertToFormat(QImage::Format_RGB32),
+                                    m_desktop.copy(kSelection)));
+        QVERIFY(QDir(m_shots->path()).isEmpty());
+        QCOMPARE(Session::portalFiles(), QStringList());
+    }
+
+    // Each upload stores exactly the selected pixels and leaves the link on both clipboards, with
+    // the focus gone to another window by then (on KDE the test's focus holder takes it back, as a
+    // browser might); nothing stays staged.
+    void uploadLeavesTheLinkOnTheClipboard()
+    {
+        TestSupport::PhpServer server;
+        QVERIFY(server.isRunning());
+        QVERIFY(m_home->writeSettings("CheckUpdates=false\nShowMenuByDefault=false\n"
+                                      "DefaultUploader=Upload to Velmar\n"));
+        Program glimra({{QStringLiteral("GLIMRA_SERVICE_URL"), server.baseUrl()}});
+        for (int count = 1; count <= 3; ++count) {
+            if (count > 1)
+                QVERIFY(glimra.capture());
+            QVERIFY(glimra.waitForShown(count));
+            QVERIFY(waitForOverlay(true, m_desktop));
+            QVERIFY(m_input->drag(kSelection));
+            QVERIFY(m_input->key(QStringLiteral("Return")));
+            QVERIFY(waitForOverlay(false, m_desktop));
+            QTRY_COMPARE(server.requests().size(), count);
+            const QJsonObject request = server.requests().constLast();
+            QVERIFY(TestSupport::samePixels(
+                QImage(server.storedFile(request.value(QLatin1String("stored")).toString()))
+                    .convertToFormat(QImage::Format_RGB32),
+                m_desktop.copy(kSelection)));
+            const QString link = request.value(QLatin1String("link")).toString();
+            QVERIFY(link.startsWith(server.baseUrl()));
+            QVERIFY(glimra.waitForPopup(QStringLiteral("Your link is copied to clipboard")));
+            QVERIFY(WaylandClipboard::waitForText(link));
+            QVERIFY(WaylandClipboard::waitForText(link, true));
+            QVERIFY(glimra.nothingStaged());
+            QVERIFY(m_input->move(kPointerAside));
+        }
+        QCOMPARE(Session::portalFiles(), QStringList());
+    }
+
+    // The desktop's portal backend gone for good (the bus cannot start it) or hung, while the
+    // program takes the screen from the portal: the capture ends with a popup, at once or after
+    // the portal's time limit, and the program runs on. Once the backend is back the next capture
+    // opens the overlay, and no picture of the screen stays behind, not even the hung one's.
+    void portalBackendFaults_data()
+    {
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("missing") << false;
+        QTest::newRow("hangs") << true;
+    }
+
+    void portalBackendFaults()
+    {
+        QFETCH(bool, hangs);
+        const QString backend = Session::portalBackend();
+        // The call starts a backend that an earlier row left stopped.
+        QVERIFY(!Session::screenshot().isNull());
+        const pid_t pid = pid_t(Session::ownerPid(backend));
+        QVERIFY(pid > 0);
+        if (!hangs)
+            QVERIFY(Session::setStartable(backend, false));
+        auto restore = qScopeGuard([&] {
+            if (hangs)
+                ::kill(pid, SIGCONT);
+            else
+                Session::setStartable(backend, true);
+        });
+        QCOMPARE(::kill(pid, hangs ? SIGSTOP : SIGKILL), 0);
+        if (!hangs)
+            QTRY_COMPARE(Session::ownerPid(backend), 0);
+        saveToFile();
+        Program glimra({{QStringLiteral("GLIMRA_SCREEN_GRAB"), QStringLiteral("portal")},
+                        {QStringLiteral("GLIMRA_PORTAL_TIMEOUT_SECONDS"), QStringLiteral("3")}});
+        QVERIFY(glimra.waitForPopup(QStringLiteral("Error: screen grab failed!")));
+        QVERIFY(glimra.isRunning());
+        restore.dismiss();
+        if (hangs)
+            ::kill(pid, SIGCONT);
+        else
+            QVERIFY(Session::setStartable(backend, true));
+
+        // The popup and, without a hotkey portal, the hint to bind a key go first: they would
+        // lie over the overlay.
+        QTest::qWait(3000);
+        QVERIFY(glimra.capture());
+        QVERIFY(glimra.waitForShown(1));
+        QVERIFY(waitForOverlay(true, m_desktop));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(waitForOverlay(false, m_desktop));
+        QVERIFY(glimra.isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(Session::portalFiles(), QStringList(), 10000);
+        QVERIFY(QDir(m_shots->path()).isEmpty());
     }
 };
 

@@ -2,18 +2,22 @@
 
 #include "support/testsupport.h"
 
+#include <QDeadlineTimer>
+#include <QtTest>
+
 namespace WaylandClipboard {
 
 namespace {
 
-// The test's own windows must keep answering the compositor while wl-clipboard runs.
+// The test's own windows must keep answering the compositor while wl-paste runs. KWin tells a new
+// data-control client nothing while the clipboard is empty: wl-paste then waits for ever.
 QByteArray wlPaste(QStringList arguments, bool primary)
 {
     if (primary)
         arguments.prepend(QStringLiteral("--primary"));
     int exitCode = -1;
     const QByteArray output =
-        TestSupport::runWithEvents(QStringLiteral("wl-paste"), arguments, &exitCode);
+        TestSupport::runWithEvents(QStringLiteral("wl-paste"), arguments, &exitCode, 3000);
     return exitCode == 0 ? output : QByteArray();
 }
 
@@ -36,6 +40,18 @@ QByteArray paste(const QString &type)
 QString text(bool primary)
 {
     return QString::fromUtf8(wlPaste({QStringLiteral("--no-newline")}, primary));
+}
+
+// Each look may take wl-paste's whole time-out: the wait counts real time.
+bool waitForText(const QString &expected, bool primary, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QString found;
+    while ((found = text(primary)) != expected && !deadline.hasExpired())
+        QTest::qWait(200);
+    if (found != expected)
+        qWarning() << "the clipboard holds" << found;
+    return found == expected;
 }
 
 QImage image() { return QImage::fromData(paste(QStringLiteral("image/png")), "PNG"); }

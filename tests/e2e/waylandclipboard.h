@@ -16,6 +16,9 @@ QStringList types();
 QByteArray paste(const QString &type);
 // The text on the clipboard (or the primary selection), without a line break added.
 QString text(bool primary = false);
+// Waits until the clipboard (or the primary selection) holds exactly text; false when it does not
+// within the time.
+bool waitForText(const QString &text, bool primary = false, int timeoutMs = 8000);
 // The clipboard's PNG image; null when there is none.
 QImage image();
 
