@@ -273,11 +273,11 @@ qint64 ownerPid(const QString &name)
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toLongLong() : 0;
 }
 
-// A service file in the user's own folder comes before the installed one of the same name.
+// A service file in the user's own folder (the session's, not a test's home) comes before the
+// installed one of the same name.
 bool setStartable(const QString &name, bool startable)
 {
-    const QString folder =
-        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/dbus-1/services");
+    const QString folder = home() + QStringLiteral("/.local/share/dbus-1/services");
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".service");
     if (startable) {
         QFile::remove(path);
@@ -286,6 +286,8 @@ bool setStartable(const QString &name, bool startable)
         if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly))
             return false;
         file.write("[D-BUS Service]\nName=" + name.toUtf8() + "\nExec=/bin/false\n");
+        if (!file.flush())
+            return false;
     }
     return callBus(QStringLiteral("ReloadConfig"), {}).type() == QDBusMessage::ReplyMessage;
 }

@@ -492,8 +492,6 @@ private Q_SLOTS:
     {
         QFETCH(bool, hangs);
         const QString backend = Session::portalBackend();
-        // The call starts a backend that an earlier row left stopped.
-        QVERIFY(!Session::screenshot().isNull());
         const pid_t pid = pid_t(Session::ownerPid(backend));
         QVERIFY(pid > 0);
         if (!hangs)
@@ -508,8 +506,9 @@ private Q_SLOTS:
         if (!hangs)
             QTRY_COMPARE(Session::ownerPid(backend), 0);
         saveToFile();
+        // A limit that a backend just started again still meets on a busy machine (3 s did not).
         Program glimra({{QStringLiteral("GLIMRA_SCREEN_GRAB"), QStringLiteral("portal")},
-                        {QStringLiteral("GLIMRA_PORTAL_TIMEOUT_SECONDS"), QStringLiteral("3")}});
+                        {QStringLiteral("GLIMRA_PORTAL_TIMEOUT_SECONDS"), QStringLiteral("6")}});
         QVERIFY(glimra.waitForPopup(QStringLiteral("Error: screen grab failed!")));
         QVERIFY(glimra.isRunning());
         restore.dismiss();
@@ -517,10 +516,15 @@ private Q_SLOTS:
             ::kill(pid, SIGCONT);
         else
             QVERIFY(Session::setStartable(backend, true));
-
-        // The popup and, without a hotkey portal, the hint to bind a key go first: they would
-        // lie over the overlay.
+        // The popup and, without a hotkey portal, the hint to bind a key go first: they would lie
+        // over the overlay. Meanwhile a hung backend answers the program's request: GNOME Shell
+        // refuses a second screenshot to it while one is under way.
         QTest::qWait(3000);
+        // A missing backend is started by this call; its first answers are slow.
+        if (!hangs)
+            QVERIFY(!Session::screenshot().isNull());
+        // KDE names its pictures by the second, and GNOME Shell takes one at a time.
+        QTest::qWait(1500);
         QVERIFY(glimra.capture());
         QVERIFY(glimra.waitForShown(1));
         QVERIFY(waitForOverlay(true, m_desktop));
