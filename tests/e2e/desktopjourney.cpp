@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <csignal>
@@ -97,7 +98,7 @@ const QHash<QString, Key> &keys()
 
 namespace Session {
 
-bool start(const QSize &size)
+bool start(const QSize &size, int outputs)
 {
     const QByteArray which = qgetenv("GLIMRA_DESKTOP");
     if (which != "kde" && which != "gnome") {
@@ -106,7 +107,7 @@ bool start(const QSize &size)
     }
     State &session = state();
     session.desktop = which == "kde" ? Desktop::Kde : Desktop::Gnome;
-    session.size = size;
+    session.size = QSize(size.width() * outputs, size.height());
     QByteArray runtime = "/tmp/glimra-" + which + ".XXXXXX";
     if (!::mkdtemp(runtime.data()))
         return false;
@@ -116,9 +117,20 @@ bool start(const QSize &size)
     const QByteArray qml = QFile::encodeName(TestSupport::sourceDir()) + "/tests/desktops/qml";
     const QByteArray sizeText =
         QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
-    QList<QByteArray> arguments = {"/usr/bin/python3", script,          which,     runtime,
-                                   sizeText,           "--with-parent", "--qml",   qml,
-                                   "--trust",          GLIMRA_KDEINPUT, "--trust", GLIMRA_BINARY};
+    QList<QByteArray> arguments = {"/usr/bin/python3",
+                                   script,
+                                   which,
+                                   runtime,
+                                   sizeText,
+                                   "--with-parent",
+                                   "--qml",
+                                   qml,
+                                   "--trust",
+                                   GLIMRA_KDEINPUT,
+                                   "--trust",
+                                   GLIMRA_BINARY,
+                                   "--outputs",
+                                   QByteArray::number(outputs)};
     std::vector<char *> argv;
     for (QByteArray &argument : arguments)
         argv.push_back(argument.data());
@@ -519,6 +531,21 @@ bool Program::nothingStaged() const
 {
     const QDir staging(m_tmp.path() + QStringLiteral("/glimra-%1").arg(::geteuid()));
     return !staging.exists() || staging.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+QImage noise(const QSize &size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QList<quint32> palette;
+    for (int i = 0; i < 8; ++i)
+        palette << (random.generate() | 0xff000000u);
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = palette[int(random.bounded(8))];
+    }
+    return image;
 }
 
 namespace {

@@ -22,9 +22,10 @@ enum class Desktop { Kde, Gnome };
 // The session of this test executable: started before the application object, it points this
 // process's environment at the session, and ends with the process.
 namespace Session {
-// Starts the desktop that GLIMRA_DESKTOP names ("kde" or "gnome"); false, with the reason and the
-// end of the session's log, when it does not come up within its time.
-bool start(const QSize &size);
+// Starts the desktop that GLIMRA_DESKTOP names ("kde" or "gnome") on outputs of that size side by
+// side; false, with the reason and the end of the session's log, when it does not come up within
+// its time.
+bool start(const QSize &size, int outputs = 1);
 void stop();
 Desktop desktop();
 QString name();
@@ -110,6 +111,9 @@ private:
     int m_shown = 0;
     QByteArray m_errors;
 };
+
+// Noise of 8 colours (the captures stay PNG) in which any misplaced pixel shows.
+QImage noise(const QSize &size, quint32 seed);
 
 // Whether the overlay covers the whole screen: every probe darker than the same point of the
 // desktop without it.

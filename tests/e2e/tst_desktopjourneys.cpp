@@ -1,4 +1,5 @@
 #include "e2e/desktopjourney.h"
+#include "e2e/twooutputjourneys.h"
 #include "e2e/waylandclipboard.h"
 #include "support/testsupport.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <memory>
@@ -28,18 +28,8 @@ const QPoint kPointerAside(1700, 900);
 // Noise over the whole screen, so that any misplaced pixel shows; 8 colours keep the captures PNG.
 std::unique_ptr<QLabel> showBackdrop()
 {
-    QRandomGenerator random(11);
-    QList<quint32> palette;
-    for (int i = 0; i < 8; ++i)
-        palette << (random.generate() | 0xff000000u);
-    QImage noise(kScreen, QImage::Format_RGB32);
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x)
-            line[x] = palette[int(random.bounded(8))];
-    }
     auto label = std::make_unique<QLabel>();
-    label->setPixmap(QPixmap::fromImage(noise));
+    label->setPixmap(QPixmap::fromImage(noise(kScreen, 11)));
     label->showFullScreen();
     if (!QTest::qWaitForWindowExposed(label.get()))
         qWarning("the backdrop is not on screen");
@@ -534,10 +524,50 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Session::portalFiles(), QStringList(), 10000);
         QVERIFY(QDir(m_shots->path()).isEmpty());
     }
+
+    // A second session of this desktop, with two outputs: a copy of this executable runs its
+    // journeys (twooutputjourneys.h), as no client of this session's compositor could outlive
+    // its end.
+    void secondSessionWithTwoOutputs()
+    {
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--two-outputs")});
+        QVERIFY(copy.waitForFinished(240000));
+        QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy.exitCode(), 0);
+    }
 };
+
+// Two more ways to run: "--backdrop" shows the noise of the two-output session, "--two-outputs"
+// runs that session's journeys with no window of its own.
+int runTwoOutputJourneys(int argc, char **argv)
+{
+    if (!Session::start(TwoOutputJourneys::outputSize(), 2))
+        return 1;
+    int result = 1;
+    {
+        QList<QByteArray> arguments = {argv[0], "-platform", "offscreen"};
+        for (int i = 2; i < argc; ++i)
+            arguments << argv[i];
+        std::vector<char *> pointers;
+        for (QByteArray &argument : arguments)
+            pointers.push_back(argument.data());
+        int count = int(pointers.size());
+        QApplication app(count, pointers.data());
+        TwoOutputJourneys test;
+        result = QTest::qExec(&test, count, pointers.data());
+    }
+    Session::stop();
+    return result;
+}
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--backdrop") == 0)
+        return showBackdrops(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--two-outputs") == 0)
+        return runTwoOutputJourneys(argc, argv);
     if (!Session::start(kScreen))
         return 1;
     int result = 1;
