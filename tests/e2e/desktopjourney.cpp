@@ -335,7 +335,8 @@ Input::Input()
     for (int i = 0; i < 40; ++i)
         gnome(QStringLiteral("NotifyPointerMotionRelative"), {200.0, 200.0});
     m_position = QPoint(state().size.width() - 1, state().size.height() - 1);
-    m_ready = move(QPoint(960, 540));
+    // Still on the last output: a relative step across to another has lost its x part.
+    m_ready = move(QPoint(state().size.width() - 960, 540));
 }
 
 Input::~Input()
