@@ -6,6 +6,7 @@
 #include "capture/captureform.h"
 #include "core/settings.h"
 #include "core/trace.h"
+#include "delivery/clipboardlink.h"
 #include "delivery/createuploader.h"
 #include "delivery/iuploader.h"
 #include "delivery/notifier.h"
@@ -104,8 +105,18 @@ CaptureForm *MainForm::overlay()
     if (m_overlay)
         m_overlay->restart();
     else
-        m_overlay = std::make_unique<CaptureForm>(nullptr);
+        createOverlay();
     return m_overlay.get();
+}
+
+void MainForm::createOverlay()
+{
+    m_overlay = std::make_unique<CaptureForm>(nullptr);
+    // The link comes after the overlay has gone, and with it the keyboard focus.
+    connect(m_overlay.get(), &CaptureForm::sending, this, [] {
+        if (uploaderGivesLink(Settings::instance()->defaultUploader()))
+            ClipboardLink::promise();
+    });
 }
 
 // Nothing to show: the popup says why, and the hotkey is armed for another try.

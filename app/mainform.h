@@ -41,6 +41,7 @@ public Q_SLOTS:
 
 private:
     CaptureForm *overlay();
+    void createOverlay();
     void reportGrabFailure(const QString &reason);
     void tellHotkeyHint(HotkeyHint hint);
 

@@ -343,8 +343,10 @@ void CaptureForm::Send()
         return; // cleared: nothing on screen to send
     m_menu->hide();
     sendAccepted = select->hasSelection() && !m_screenshot.isNull();
-    if (sendAccepted)
+    if (sendAccepted) {
         resultPixmap = composeShown(select->selectionRect());
+        Q_EMIT sending();
+    }
     hide();
 }
 

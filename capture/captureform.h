@@ -67,6 +67,10 @@ public Q_SLOTS:
     void MouseReleased(QMouseEvent *event);
     void MouseMoved(QMouseEvent *event);
 
+Q_SIGNALS:
+    // The selection is to be sent: the overlay still has the keyboard focus, and hides next.
+    void sending();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -14,3 +14,9 @@ IUploader *createUploader(const QString &name)
         return new CustomServerUploader;
     return new FileUploader;
 }
+
+bool uploaderGivesLink(const QString &name)
+{
+    return name == QLatin1String("Upload to Velmar") ||
+           name == QLatin1String("Upload to custom server");
+}

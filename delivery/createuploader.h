@@ -8,3 +8,6 @@ class IUploader;
 // "Upload to Velmar" or "Upload to custom server"; any other text gives the file saver. Never null;
 // the caller deletes it.
 IUploader *createUploader(const QString &name);
+
+// True when the uploader of that name leaves a link on the clipboard.
+bool uploaderGivesLink(const QString &name);

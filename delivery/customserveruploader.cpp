@@ -1,6 +1,7 @@
 #include "delivery/customserveruploader.h"
 
 #include "core/settings.h"
+#include "delivery/clipboardlink.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -29,8 +30,7 @@ void CustomServerUploader::applyDirectLink()
     const QString direct = toDirectLink(link, settings->customServerUrl());
     if (direct.isEmpty())
         return;
-    clipboard->setText(direct, QClipboard::Clipboard);
-    clipboard->setText(direct, QClipboard::Selection);
+    ClipboardLink::put(direct);
 }
 
 QString CustomServerUploader::toDirectLink(const QString &link, const QString &serverUrl)

@@ -1,14 +1,13 @@
 #include "delivery/iuploader.h"
 
 #include "delivery/blockinghttp.h"
+#include "delivery/clipboardlink.h"
 #include "delivery/imagesaver.h"
 #include "delivery/multipartrequest.h"
 #include "delivery/notifier.h"
 
-#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -103,9 +102,7 @@ void IUploader::replyFinished(QNetworkReply *reply)
     if (text.isNull() || text == QLatin1String("error: no file transfered")) {
         showDeliveryMessage(failedText());
     } else {
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        clipboard->setText(text, QClipboard::Clipboard);
-        clipboard->setText(text, QClipboard::Selection);
+        ClipboardLink::put(text);
         uploadFailed = false;
         showDeliveryMessage(QStringLiteral("Your link is copied to clipboard"));
     }

@@ -1,5 +1,6 @@
 #include "delivery/notifier.h"
 
+#include "core/trace.h"
 #include "delivery/notifierplacement.h"
 #include "platform/desktopshell.h"
 #include "platform/workarea.h"
@@ -76,6 +77,7 @@ void Notifier::setText(const QString &text)
     // A delivery that is still reporting must not vanish under an earlier cycle's close.
     m_closeTimer->stop();
     messageLabel->setText(text);
+    tracePopup(text);
 }
 
 QString Notifier::message() const { return messageLabel->text(); }

@@ -10,6 +10,8 @@ bool overlayPerOutput() { return PlatformFamily::current().overlayPerOutput(); }
 
 bool trayActivatesOnce() { return PlatformFamily::current().trayActivatesOnce(); }
 
+bool clipboardNeedsFocus() { return PlatformFamily::current().clipboardNeedsFocus(); }
+
 void placePopup(QWidget *popup, const QPoint &position)
 {
     PlatformFamily::current().placePopup(popup, position);

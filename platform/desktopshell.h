@@ -19,6 +19,10 @@ bool overlayPerOutput();
 // hosts send no double click), so that it must start a capture.
 bool trayActivatesOnce();
 
+// True when the compositor takes the clipboard only from the client that has the keyboard focus
+// (KWin, Mutter): what is to go there after the overlay has gone must be claimed before.
+bool clipboardNeedsFocus();
+
 // Keeps a popup that must not take the keyboard at position, in desktop coordinates. On X11 its
 // geometry already says so. A Wayland client cannot place its windows: the popup keeps its size,
 // which makes tiling compositors float it, and sway is asked to put it there without focusing it.

@@ -29,6 +29,8 @@ public:
     bool overlayPerOutput() override { return true; }
     // StatusNotifierItem hosts send no double click.
     bool trayActivatesOnce() override { return true; }
+    // A selection set without the keyboard focus is dropped without a word.
+    bool clipboardNeedsFocus() override { return true; }
     void placePopup(QWidget *popup, const QPoint &position) override;
     void markOpaque(QWidget *window) override;
     // GNOME's overview would show the overlay as a small window: it is closed.

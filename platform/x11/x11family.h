@@ -25,6 +25,7 @@ public:
     // One window placed over the root window spans every monitor.
     bool overlayPerOutput() override { return false; }
     bool trayActivatesOnce() override { return false; }
+    bool clipboardNeedsFocus() override { return false; }
     // The popup's own geometry already places it, and X11 windows that ask for no focus get none.
     void placePopup(QWidget *, const QPoint &) override {}
     void markOpaque(QWidget *) override {}

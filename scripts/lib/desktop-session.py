@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Runs a private headless KDE Plasma or GNOME session and stays its parent until told to stop.
 
-Usage: desktop-session.py kde|gnome RUNTIME_DIR WIDTHxHEIGHT [--trust EXECUTABLE]... [--qml DIR]
+Usage: desktop-session.py kde|gnome RUNTIME_DIR WIDTHxHEIGHT [--outputs N] [--trust EXECUTABLE]...
+       [--qml DIR]
 
 The real compositor (kwin_wayland --virtual, gnome-shell --headless), a private session bus (and,
 for GNOME Shell, an empty private system bus), and the real xdg-desktop-portal that sees only this
-desktop's backend (and, for GNOME, gsd-media-keys, which runs the commands of custom shortcuts).
+desktop's backend (and, for GNOME, gsd-media-keys, which runs the commands of custom shortcuts),
+on N virtual outputs of WIDTHxHEIGHT each (1 unless told), side by side from left to right.
 Home, runtime and data folders are private, below RUNTIME_DIR. On KDE every
 --trust executable is given the restricted interfaces that KWin grants by desktop file (its
 fake input and screenshot interfaces), and --qml is put on the QML import path (the stand-in for
@@ -81,7 +83,8 @@ def kde(runtime, env, width, height, options, quiet):
     shutil.copy(shutil.which("kwin_wayland") or "/usr/bin/kwin_wayland", kwin)
     compositor = subprocess.Popen(
         [kwin, "--virtual", "--width", str(width), "--height", str(height),
-         "--socket", DISPLAY_NAME, "--no-lockscreen"], env=env, stdout=quiet, stderr=quiet)
+         "--output-count", str(options.outputs), "--socket", DISPLAY_NAME, "--no-lockscreen"],
+        env=env, stdout=quiet, stderr=quiet)
     return [compositor], "kde", "kde.portal", "org.kde.KWin"
 
 
@@ -99,10 +102,10 @@ def gnome(runtime, env, width, height, options, quiet):
     if not wait_for(lambda: os.path.exists(system_bus), 5):
         log("the private system bus did not start")
     env = dict(env, DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={system_bus}")
+    monitors = ["--virtual-monitor", f"{width}x{height}"] * options.outputs
     compositor = subprocess.Popen(
-        ["gnome-shell", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
-         f"{width}x{height}", "--wayland-display", DISPLAY_NAME],
-        env=env, stdout=quiet, stderr=quiet)
+        ["gnome-shell", "--headless", "--wayland", "--no-x11", *monitors, "--wayland-display",
+         DISPLAY_NAME], env=env, stdout=quiet, stderr=quiet)
     return [compositor, system], "gnome", "gnome*.portal", "org.gnome.Shell"
 
 
@@ -111,6 +114,7 @@ def main():
     parser.add_argument("desktop", choices=("kde", "gnome"))
     parser.add_argument("runtime")
     parser.add_argument("size")
+    parser.add_argument("--outputs", type=int, default=1)
     parser.add_argument("--trust", action="append", default=[])
     parser.add_argument("--qml")
     parser.add_argument("--with-parent", action="store_true",

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <csignal>
@@ -97,7 +98,7 @@ const QHash<QString, Key> &keys()
 
 namespace Session {
 
-bool start(const QSize &size)
+bool start(const QSize &size, int outputs)
 {
     const QByteArray which = qgetenv("GLIMRA_DESKTOP");
     if (which != "kde" && which != "gnome") {
@@ -106,7 +107,7 @@ bool start(const QSize &size)
     }
     State &session = state();
     session.desktop = which == "kde" ? Desktop::Kde : Desktop::Gnome;
-    session.size = size;
+    session.size = QSize(size.width() * outputs, size.height());
     QByteArray runtime = "/tmp/glimra-" + which + ".XXXXXX";
     if (!::mkdtemp(runtime.data()))
         return false;
@@ -116,9 +117,20 @@ bool start(const QSize &size)
     const QByteArray qml = QFile::encodeName(TestSupport::sourceDir()) + "/tests/desktops/qml";
     const QByteArray sizeText =
         QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
-    QList<QByteArray> arguments = {"/usr/bin/python3", script,          which,     runtime,
-                                   sizeText,           "--with-parent", "--qml",   qml,
-                                   "--trust",          GLIMRA_KDEINPUT, "--trust", GLIMRA_BINARY};
+    QList<QByteArray> arguments = {"/usr/bin/python3",
+                                   script,
+                                   which,
+                                   runtime,
+                                   sizeText,
+                                   "--with-parent",
+                                   "--qml",
+                                   qml,
+                                   "--trust",
+                                   GLIMRA_KDEINPUT,
+                                   "--trust",
+                                   GLIMRA_BINARY,
+                                   "--outputs",
+                                   QByteArray::number(outputs)};
     std::vector<char *> argv;
     for (QByteArray &argument : arguments)
         argv.push_back(argument.data());
@@ -247,6 +259,51 @@ QStringList portalFiles()
     return files;
 }
 
+QString portalBackend()
+{
+    return state().desktop == Desktop::Kde
+               ? QStringLiteral("org.freedesktop.impl.portal.desktop.kde")
+               : QStringLiteral("org.freedesktop.impl.portal.desktop.gnome");
+}
+
+namespace {
+
+QDBusMessage callBus(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+} // namespace
+
+qint64 ownerPid(const QString &name)
+{
+    const QDBusMessage reply = callBus(QStringLiteral("GetConnectionUnixProcessID"), {name});
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toLongLong() : 0;
+}
+
+// A service file in the user's own folder (the session's, not a test's home) comes before the
+// installed one of the same name.
+bool setStartable(const QString &name, bool startable)
+{
+    const QString folder = home() + QStringLiteral("/.local/share/dbus-1/services");
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".service");
+    if (startable) {
+        QFile::remove(path);
+    } else {
+        QFile file(path);
+        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("[D-BUS Service]\nName=" + name.toUtf8() + "\nExec=/bin/false\n");
+        if (!file.flush())
+            return false;
+    }
+    return callBus(QStringLiteral("ReloadConfig"), {}).type() == QDBusMessage::ReplyMessage;
+}
+
 } // namespace Session
 
 Input::Input()
@@ -278,7 +335,8 @@ Input::Input()
     for (int i = 0; i < 40; ++i)
         gnome(QStringLiteral("NotifyPointerMotionRelative"), {200.0, 200.0});
     m_position = QPoint(state().size.width() - 1, state().size.height() - 1);
-    m_ready = move(QPoint(960, 540));
+    // Still on the last output: a relative step across to another has lost its x part.
+    m_ready = move(QPoint(state().size.width() - 960, 540));
 }
 
 Input::~Input()
@@ -448,14 +506,48 @@ bool Program::waitForShown(int count)
         20000);
 }
 
-bool Program::waitForError(const QByteArray &text)
+bool Program::waitForError(const QByteArray &text, int timeoutMs)
 {
     return waitUntil(
         [&] {
             readErrors();
             return m_errors.contains(text);
         },
-        20000);
+        timeoutMs);
+}
+
+bool Program::waitForPopup(const QString &text, int timeoutMs)
+{
+    return waitForError("popup: " + text.toUtf8() + '\n', timeoutMs);
+}
+
+int Program::waitForEnd(int timeoutMs)
+{
+    if (!m_process.waitForFinished(timeoutMs))
+        return -1;
+    readErrors();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+bool Program::nothingStaged() const
+{
+    const QDir staging(m_tmp.path() + QStringLiteral("/glimra-%1").arg(::geteuid()));
+    return !staging.exists() || staging.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+QImage noise(const QSize &size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QList<quint32> palette;
+    for (int i = 0; i < 8; ++i)
+        palette << (random.generate() | 0xff000000u);
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = palette[int(random.bounded(8))];
+    }
+    return image;
 }
 
 namespace {

@@ -22,9 +22,10 @@ enum class Desktop { Kde, Gnome };
 // The session of this test executable: started before the application object, it points this
 // process's environment at the session, and ends with the process.
 namespace Session {
-// Starts the desktop that GLIMRA_DESKTOP names ("kde" or "gnome"); false, with the reason and the
-// end of the session's log, when it does not come up within its time.
-bool start(const QSize &size);
+// Starts the desktop that GLIMRA_DESKTOP names ("kde" or "gnome") on outputs of that size side by
+// side; false, with the reason and the end of the session's log, when it does not come up within
+// its time.
+bool start(const QSize &size, int outputs = 1);
 void stop();
 Desktop desktop();
 QString name();
@@ -41,6 +42,13 @@ bool setOverview(bool open);
 QImage screenshot();
 // The pictures that the portal backend left in its folders.
 QStringList portalFiles();
+// The bus name of the desktop's portal backend.
+QString portalBackend();
+// The process that owns the name on the session bus; 0 when none does.
+qint64 ownerPid(const QString &name);
+// Whether the session bus may start the service of that name when it is called (as it starts
+// the portal backend); false makes every start fail, as where the service is not installed.
+bool setStartable(const QString &name, bool startable);
 } // namespace Session
 
 // Keys and the pointer of the session's seat, kept while the object lives.
@@ -85,8 +93,15 @@ public:
     // Waits until the overlay has been shown count times since the start: its grab is done then.
     bool waitForShown(int count);
     // Waits until the program has said text on standard error.
-    bool waitForError(const QByteArray &text);
+    bool waitForError(const QByteArray &text, int timeoutMs = 20000);
+    // Waits until the program has said that the popup shows text ("popup: TEXT").
+    bool waitForPopup(const QString &text, int timeoutMs = 20000);
+    // Waits until the program has ended by itself; its exit code then, or -1 (still running,
+    // or ended by a signal).
+    int waitForEnd(int timeoutMs);
     QString runtimeDirectory() const;
+    // True when no upload is left staged in the program's temporary folder.
+    bool nothingStaged() const;
 
 private:
     QTemporaryDir m_tmp;
@@ -98,6 +113,9 @@ private:
     int m_shown = 0;
     QByteArray m_errors;
 };
+
+// Noise of 8 colours (the captures stay PNG) in which any misplaced pixel shows.
+QImage noise(const QSize &size, quint32 seed);
 
 // Whether the overlay covers the whole screen: every probe darker than the same point of the
 // desktop without it.

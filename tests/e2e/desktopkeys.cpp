@@ -1,6 +1,5 @@
 #include "e2e/desktopkeys.h"
 
-#include "delivery/notifier.h"
 #include "e2e/desktopjourney.h"
 #include "support/testsupport.h"
 
@@ -9,10 +8,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
-#include <QDeadlineTimer>
-#include <QTest>
-
-#include <cstring>
 
 namespace DesktopKeys {
 
@@ -47,28 +42,6 @@ bool gsettings(const QString &schema, const QString &key, const QString &value)
     TestSupport::run(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, value},
                      &exitCode);
     return exitCode == 0;
-}
-
-// Where part shows in screen, pixel for pixel.
-bool contains(const QImage &screen, const QImage &part)
-{
-    const int width = part.width();
-    const size_t row = size_t(width) * sizeof(QRgb);
-    for (int y = 0; y + part.height() <= screen.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
-        for (int x = 0; x + width <= screen.width(); ++x) {
-            if (std::memcmp(line + x, part.constScanLine(0), row) != 0)
-                continue;
-            int same = 1;
-            while (same < part.height() &&
-                   std::memcmp(reinterpret_cast<const QRgb *>(screen.constScanLine(y + same)) + x,
-                               part.constScanLine(same), row) == 0)
-                ++same;
-            if (same == part.height())
-                return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -121,22 +94,6 @@ bool setGnomeShortcut(const QStringList &command, const QString &binding)
            gsettings(entry, QStringLiteral("binding"), quoted(binding)) &&
            gsettings(kCustomKeys, QStringLiteral("custom-keybindings"),
                      QLatin1Char('[') + quoted(kCustomKeyPath) + QLatin1Char(']'));
-}
-
-bool waitForPopup(const QString &text, int timeoutMs)
-{
-    Notifier reference(nullptr);
-    reference.setMessage(text);
-    const QImage popup = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        const QImage screen =
-            DesktopJourney::Session::screenshot().convertToFormat(QImage::Format_RGB32);
-        if (contains(screen, popup))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
 }
 
 } // namespace DesktopKeys

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // Global keys as the user sets them in the desktop's own settings, in the private session of
-// desktopjourney.h, and the program's word about them on the screen.
+// desktopjourney.h.
 namespace DesktopKeys {
 
 // The program's capture action in KDE's shortcut registry: component, action and their names.
@@ -22,8 +22,5 @@ bool kdeComponentActive(const QStringList &actionId);
 // form, "<Control><Shift>Print"); gsd-media-keys runs command when the keys are pressed. No
 // command removes every custom shortcut.
 bool setGnomeShortcut(const QStringList &command = {}, const QString &binding = QString());
-
-// Waits until the program's popup shows text somewhere on the screen; false after timeoutMs.
-bool waitForPopup(const QString &text, int timeoutMs = 10000);
 
 } // namespace DesktopKeys

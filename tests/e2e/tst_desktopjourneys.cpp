@@ -1,5 +1,7 @@
 #include "e2e/desktopjourney.h"
 #include "e2e/desktopkeys.h"
+#include "e2e/twooutputjourneys.h"
+#include "e2e/waylandclipboard.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -7,11 +9,13 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonObject>
 #include <QLabel>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
 
 using namespace DesktopJourney;
 
@@ -25,18 +29,8 @@ const QPoint kPointerAside(1700, 900);
 // Noise over the whole screen, so that any misplaced pixel shows; 8 colours keep the captures PNG.
 std::unique_ptr<QLabel> showBackdrop()
 {
-    QRandomGenerator random(11);
-    QList<quint32> palette;
-    for (int i = 0; i < 8; ++i)
-        palette << (random.generate() | 0xff000000u);
-    QImage noise(kScreen, QImage::Format_RGB32);
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x)
-            line[x] = palette[int(random.bounded(8))];
-    }
     auto label = std::make_unique<QLabel>();
-    label->setPixmap(QPixmap::fromImage(noise));
+    label->setPixmap(QPixmap::fromImage(noise(kScreen, 11)));
     label->showFullScreen();
     if (!QTest::qWaitForWindowExposed(label.get()))
         qWarning("the backdrop is not on screen");
@@ -420,6 +414,136 @@ private Q_SLOTS:
         }
     }
 
+    // Ctrl+C puts exactly the selected pixels on the clipboard, where another program of the
+    // session finds them after the overlay is gone; nothing is saved and no picture stays.
+    void ctrlCCopiesTheSelection()
+    {
+        saveToFile();
+        Program glimra;
+        QVERIFY(glimra.waitForShown(1));
+        QVERIFY(waitForOverlay(true, m_desktop));
+        QVERIFY(m_input->drag(kSelection));
+        QVERIFY(m_input->key(QStringLiteral("ctrl+c")));
+        QVERIFY(waitForOverlay(false, m_desktop));
+        QVERIFY(glimra.waitForPopup(QStringLiteral("Image copied to the clipboard")));
+        QVERIFY(
+            TestSupport::samePixels(WaylandClipboard::image().convertToFormat(QImage::Format_RGB32),
+                                    m_desktop.copy(kSelection)));
+        QVERIFY(QDir(m_shots->path()).isEmpty());
+        QCOMPARE(Session::portalFiles(), QStringList());
+    }
+
+    // Each upload stores exactly the selected pixels and leaves the link on both clipboards, with
+    // the focus gone to another window by then (on KDE the test's focus holder takes it back, as a
+    // browser might); nothing stays staged.
+    void uploadLeavesTheLinkOnTheClipboard()
+    {
+        TestSupport::PhpServer server;
+        QVERIFY(server.isRunning());
+        QVERIFY(m_home->writeSettings("CheckUpdates=false\nShowMenuByDefault=false\n"
+                                      "DefaultUploader=Upload to Velmar\n"));
+        Program glimra({{QStringLiteral("GLIMRA_SERVICE_URL"), server.baseUrl()}});
+        for (int count = 1; count <= 3; ++count) {
+            if (count > 1)
+                QVERIFY(glimra.capture());
+            QVERIFY(glimra.waitForShown(count));
+            QVERIFY(waitForOverlay(true, m_desktop));
+            QVERIFY(m_input->drag(kSelection));
+            QVERIFY(m_input->key(QStringLiteral("Return")));
+            QVERIFY(waitForOverlay(false, m_desktop));
+            QTRY_COMPARE(server.requests().size(), count);
+            const QJsonObject request = server.requests().constLast();
+            QVERIFY(TestSupport::samePixels(
+                QImage(server.storedFile(request.value(QLatin1String("stored")).toString()))
+                    .convertToFormat(QImage::Format_RGB32),
+                m_desktop.copy(kSelection)));
+            const QString link = request.value(QLatin1String("link")).toString();
+            QVERIFY(link.startsWith(server.baseUrl()));
+            QVERIFY(glimra.waitForPopup(QStringLiteral("Your link is copied to clipboard")));
+            QVERIFY(WaylandClipboard::waitForText(link));
+            QVERIFY(WaylandClipboard::waitForText(link, true));
+            QVERIFY(glimra.nothingStaged());
+            QVERIFY(m_input->move(kPointerAside));
+        }
+        QCOMPARE(Session::portalFiles(), QStringList());
+    }
+
+    // The desktop's portal backend gone for good (the bus cannot start it) or hung, while the
+    // program takes the screen from the portal: the capture ends with a popup, at once or after
+    // the portal's time limit, and the program runs on. Once the backend is back the next capture
+    // opens the overlay, and no picture of the screen stays behind, not even the hung one's.
+    void portalBackendFaults_data()
+    {
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("missing") << false;
+        QTest::newRow("hangs") << true;
+    }
+
+    void portalBackendFaults()
+    {
+        QFETCH(bool, hangs);
+        // Started again by the bus after the journeys before (GNOME's question answered and
+        // denied), GNOME's backend asked "Share this screenshot with the requesting application?"
+        // at the next request, as though it were interactive.
+        if (!hangs && Session::desktop() == Desktop::Gnome)
+            QSKIP("GNOME's backend started again asks before it shares");
+        const QString backend = Session::portalBackend();
+        const pid_t pid = pid_t(Session::ownerPid(backend));
+        QVERIFY(pid > 0);
+        if (!hangs)
+            QVERIFY(Session::setStartable(backend, false));
+        auto restore = qScopeGuard([&] {
+            if (hangs)
+                ::kill(pid, SIGCONT);
+            else
+                Session::setStartable(backend, true);
+        });
+        QCOMPARE(::kill(pid, hangs ? SIGSTOP : SIGKILL), 0);
+        if (!hangs)
+            QTRY_COMPARE(Session::ownerPid(backend), 0);
+        saveToFile();
+        // A limit that a backend just started again still meets on a busy machine (3 s did not).
+        Program glimra({{QStringLiteral("GLIMRA_SCREEN_GRAB"), QStringLiteral("portal")},
+                        {QStringLiteral("GLIMRA_PORTAL_TIMEOUT_SECONDS"), QStringLiteral("6")}});
+        QVERIFY(glimra.waitForPopup(QStringLiteral("Error: screen grab failed!")));
+        QVERIFY(glimra.isRunning());
+        restore.dismiss();
+        if (hangs)
+            ::kill(pid, SIGCONT);
+        else
+            QVERIFY(Session::setStartable(backend, true));
+        // The popup and, without a hotkey portal, the hint to bind a key go first: they would lie
+        // over the overlay. Meanwhile a hung backend answers the program's request: GNOME Shell
+        // refuses a second screenshot to it while one is under way.
+        QTest::qWait(3000);
+        // A missing backend is started by this call; its first answers are slow.
+        if (!hangs)
+            QVERIFY(!Session::screenshot().isNull());
+        // KDE names its pictures by the second, and GNOME Shell takes one at a time.
+        QTest::qWait(1500);
+        QVERIFY(glimra.capture());
+        QVERIFY(glimra.waitForShown(1));
+        QVERIFY(waitForOverlay(true, m_desktop));
+        QVERIFY(m_input->key(QStringLiteral("Escape")));
+        QVERIFY(waitForOverlay(false, m_desktop));
+        QVERIFY(glimra.isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(Session::portalFiles(), QStringList(), 10000);
+        QVERIFY(QDir(m_shots->path()).isEmpty());
+    }
+
+    // A second session of this desktop, with two outputs: a copy of this executable runs its
+    // journeys (twooutputjourneys.h), as no client of this session's compositor could outlive
+    // its end.
+    void secondSessionWithTwoOutputs()
+    {
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--two-outputs")});
+        QVERIFY(copy.waitForFinished(240000));
+        QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy.exitCode(), 0);
+    }
+
     // On KDE the program's entry in System Settings → Shortcuts has no key at first, and the
     // popup says where to set it. The key set there captures at once and stays for the next
     // start, which says nothing; the key removed brings the word back.
@@ -433,7 +557,7 @@ private Q_SLOTS:
         saveToFile();
         {
             Program glimra({}, {}, {});
-            QVERIFY(DesktopKeys::waitForPopup(hint));
+            QVERIFY(glimra.waitForPopup(hint));
             QVERIFY(DesktopKeys::setKdeShortcut(action, {Qt::CTRL | Qt::SHIFT | Qt::Key_Print}));
             QTest::qWait(2500); // the popup closed: the capture is checked against the bare desktop
             QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
@@ -450,14 +574,14 @@ private Q_SLOTS:
         // Ended, the program no longer has KWin hold its key.
         QVERIFY(!DesktopKeys::kdeComponentActive(action));
         Program glimra({}, {}, {});
-        QVERIFY(!DesktopKeys::waitForPopup(hint, 5000));
+        QVERIFY(!glimra.waitForPopup(hint, 5000));
         QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
         QVERIFY(glimra.waitForShown(1));
         QVERIFY(waitForOverlay(true, m_desktop));
         QVERIFY(m_input->key(QStringLiteral("Escape")));
         QVERIFY(waitForOverlay(false, m_desktop));
         QVERIFY(DesktopKeys::setKdeShortcut(action, {}));
-        QVERIFY(DesktopKeys::waitForPopup(hint));
+        QVERIFY(glimra.waitForPopup(hint));
     }
 
     // GNOME 43 has no shortcut portal: the popup asks once for a key bound to the command, and a
@@ -471,10 +595,10 @@ private Q_SLOTS:
         saveToFile();
         {
             Program glimra({}, {}, {});
-            QVERIFY(DesktopKeys::waitForPopup(hint));
+            QVERIFY(glimra.waitForPopup(hint));
         }
         Program glimra({}, {}, {});
-        QVERIFY(!DesktopKeys::waitForPopup(hint, 5000));
+        QVERIFY(!glimra.waitForPopup(hint, 5000));
         // The command reaches this copy through its own runtime folder.
         QVERIFY(DesktopKeys::setGnomeShortcut(
             {QStringLiteral("env"), QStringLiteral("XDG_RUNTIME_DIR=") + glimra.runtimeDirectory(),
@@ -489,8 +613,35 @@ private Q_SLOTS:
     }
 };
 
+// Two more ways to run: "--backdrop" shows the noise of the two-output session, "--two-outputs"
+// runs that session's journeys with no window of its own.
+int runTwoOutputJourneys(int argc, char **argv)
+{
+    if (!Session::start(TwoOutputJourneys::outputSize(), 2))
+        return 1;
+    int result = 1;
+    {
+        QList<QByteArray> arguments = {argv[0], "-platform", "offscreen"};
+        for (int i = 2; i < argc; ++i)
+            arguments << argv[i];
+        std::vector<char *> pointers;
+        for (QByteArray &argument : arguments)
+            pointers.push_back(argument.data());
+        int count = int(pointers.size());
+        QApplication app(count, pointers.data());
+        TwoOutputJourneys test;
+        result = QTest::qExec(&test, count, pointers.data());
+    }
+    Session::stop();
+    return result;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--backdrop") == 0)
+        return showBackdrops(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--two-outputs") == 0)
+        return runTwoOutputJourneys(argc, argv);
     if (!Session::start(kScreen))
         return 1;
     int result = 1;
