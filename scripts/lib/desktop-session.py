@@ -6,7 +6,8 @@ Usage: desktop-session.py kde|gnome RUNTIME_DIR WIDTHxHEIGHT [--outputs N] [--tr
 
 The real compositor (kwin_wayland --virtual, gnome-shell --headless), a private session bus (and,
 for GNOME Shell, an empty private system bus), and the real xdg-desktop-portal that sees only this
-desktop's backend (and, for GNOME, gsd-media-keys, which runs the commands of custom shortcuts),
+desktop's backend (and, for GNOME, gsd-media-keys, which runs the commands of custom shortcuts,
+and PipeWire for Mutter's screen casts),
 on N virtual outputs of WIDTHxHEIGHT each (1 unless told), side by side from left to right.
 Home, runtime and data folders are private, below RUNTIME_DIR. On KDE every
 --trust executable is given the restricted interfaces that KWin grants by desktop file (its
@@ -106,7 +107,9 @@ def gnome(runtime, env, width, height, options, quiet):
     compositor = subprocess.Popen(
         ["gnome-shell", "--headless", "--wayland", "--no-x11", *monitors, "--wayland-display",
          DISPLAY_NAME], env=env, stdout=quiet, stderr=quiet)
-    return [compositor, system], "gnome", "gnome*.portal", "org.gnome.Shell"
+    # Mutter's screen casts, which its remote desktop needs to put the pointer at a point.
+    pipewire = subprocess.Popen(["pipewire"], env=env, stdout=quiet, stderr=quiet)
+    return [compositor, system, pipewire], "gnome", "gnome*.portal", "org.gnome.Shell"
 
 
 def main():

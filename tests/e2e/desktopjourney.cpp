@@ -58,6 +58,7 @@ struct State {
     QString runtime;
     Desktop desktop = Desktop::Kde;
     QSize size;
+    int outputs = 1;
 };
 
 State &state()
@@ -108,6 +109,7 @@ bool start(const QSize &size, int outputs)
     State &session = state();
     session.desktop = which == "kde" ? Desktop::Kde : Desktop::Gnome;
     session.size = QSize(size.width() * outputs, size.height());
+    session.outputs = outputs;
     QByteArray runtime = "/tmp/glimra-" + which + ".XXXXXX";
     if (!::mkdtemp(runtime.data()))
         return false;
@@ -324,19 +326,54 @@ Input::Input()
         return;
     }
     m_gnomeSession = session.value().path();
-    if (!gnome(QStringLiteral("Start"), {}))
+    if (!recordOutputs() || !gnome(QStringLiteral("Start"), {}))
         return;
     // Mutter makes a virtual device on its first event, and loses that one.
     gnome(QStringLiteral("NotifyPointerMotionRelative"), {0.0, 0.0});
     keyEvent(QStringLiteral("shift"), true);
     keyEvent(QStringLiteral("shift"), false);
     settle(300);
-    // Mutter keeps the pointer on the screen: far to the bottom right, it is in the corner.
-    for (int i = 0; i < 40; ++i)
-        gnome(QStringLiteral("NotifyPointerMotionRelative"), {200.0, 200.0});
-    m_position = QPoint(state().size.width() - 1, state().size.height() - 1);
-    // Still on the last output: a relative step across to another has lost its x part.
     m_ready = move(QPoint(state().size.width() - 960, 540));
+}
+
+// Mutter puts the pointer at a point only of an output that the remote desktop session also
+// records (its relative steps never leave the first output here). The streams go to the
+// session's PipeWire, and nobody reads them.
+bool Input::recordOutputs()
+{
+    const QDBusMessage id = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_gnomeSession,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get")) << QStringLiteral(
+        "org.gnome.Mutter.RemoteDesktop.Session") << QStringLiteral("SessionId"));
+    const QVariantMap options = {
+        {QStringLiteral("remote-desktop-session-id"),
+         id.arguments().value(0).value<QDBusVariant>().variant()}};
+    const QDBusReply<QDBusObjectPath> cast =
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.ScreenCast"),
+            QStringLiteral("/org/gnome/Mutter/ScreenCast"),
+            QStringLiteral("org.gnome.Mutter.ScreenCast"), QStringLiteral("CreateSession"))
+                                           << options);
+    if (!cast.isValid()) {
+        qWarning() << "no screen cast session:" << cast.error().message();
+        return false;
+    }
+    // GNOME names its virtual outputs Meta-0, Meta-1, ... from left to right.
+    for (int output = 0; output < state().outputs; ++output) {
+        const QDBusReply<QDBusObjectPath> stream =
+            QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+                QStringLiteral("org.gnome.Mutter.ScreenCast"), cast.value().path(),
+                QStringLiteral("org.gnome.Mutter.ScreenCast.Session"),
+                QStringLiteral("RecordMonitor"))
+                                               << QStringLiteral("Meta-%1").arg(output)
+                                               << QVariantMap());
+        if (!stream.isValid()) {
+            qWarning() << "output" << output << "not recorded:" << stream.error().message();
+            return false;
+        }
+        m_gnomeStreams << stream.value().path();
+    }
+    return true;
 }
 
 Input::~Input()
@@ -379,17 +416,13 @@ bool Input::move(const QPoint &point)
         settle(20);
         return moved;
     }
-    // Relative steps, small enough that none is cut at a screen edge or taken for a gesture.
-    while (m_position != point) {
-        const QPoint step(qBound(-100, point.x() - m_position.x(), 100),
-                          qBound(-100, point.y() - m_position.y(), 100));
-        if (!gnome(QStringLiteral("NotifyPointerMotionRelative"),
-                   {double(step.x()), double(step.y())}))
-            return false;
-        m_position += step;
-    }
+    const int width = state().size.width() / state().outputs;
+    const int output = qBound(0, point.x() / width, state().outputs - 1);
+    const bool moved = gnome(QStringLiteral("NotifyPointerMotionAbsolute"),
+                             {m_gnomeStreams[output],
+                              double(point.x() - output * width), double(point.y())});
     settle(20);
-    return true;
+    return moved;
 }
 
 bool Input::button(bool pressed)

@@ -69,10 +69,11 @@ private:
     bool button(bool pressed);
     bool kde(const QByteArray &command);
     bool gnome(const QString &method, const QVariantList &arguments);
+    bool recordOutputs();
 
     QProcess m_kde;
     QString m_gnomeSession;
-    QPoint m_position;
+    QStringList m_gnomeStreams; // one for each output, from left to right
     bool m_ready = false;
 };
 

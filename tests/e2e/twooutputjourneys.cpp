@@ -16,8 +16,7 @@ using namespace DesktopJourney;
 
 namespace {
 
-// On the second output, and the pointer beside it, away from the popup's corner. The pointer stays
-// on that output: GNOME's relative steps from one output to the other lose some of their way.
+// On the second output, and the pointer beside it, away from the popup's corner.
 const QRect kSelection(1280 + 300, 200, 201, 101);
 const QPoint kPointerAside(1280 + 1000, 600);
 
@@ -93,9 +92,6 @@ void TwoOutputJourneys::overlayCoversBothOutputs()
     while ((saved = QImage(m_shots->filePath(QStringLiteral("1.png")))).isNull() &&
            !deadline.hasExpired())
         QTest::qWait(50);
-    // Not mended yet: GNOME's file holds the first output's pixels at the same place.
-    if (Session::desktop() == Desktop::Gnome)
-        QEXPECT_FAIL("", "GNOME: the selection is cut from the first output", Abort);
     QVERIFY(TestSupport::samePixels(saved.convertToFormat(QImage::Format_RGB32),
                                     m_desktop.copy(kSelection)));
     QCOMPARE(Session::portalFiles(), QStringList());
