@@ -34,6 +34,7 @@ import ctypes
 import json
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -103,16 +104,16 @@ def kwin_call(bus):
                                 "org.kde.KWin.ScreenShot2")
     read_end, write_end = os.pipe()
     data = []
-    reader = threading.Thread(target=lambda: data.append(read_all(read_end)))
+    reader = threading.Thread(target=lambda: data.append(read_all(read_end)), daemon=True)
     start = time.monotonic()
     reader.start()
     try:
         results = screenshot.CaptureWorkspace({"native-resolution": True},
                                               dbus.types.UnixFd(write_end))
-    except dbus.DBusException:
+    except dbus.DBusException as error:
+        print(f"KWin's ScreenShot2: {error}", file=sys.stderr, flush=True)
         os.close(write_end)
-        reader.join()
-        os.close(read_end)
+        # KWin may keep the pipe's end of a refused request open: the reader is left behind.
         return None
     os.close(write_end)
     reader.join()
@@ -403,10 +404,27 @@ def measure(build, desktop, size, runs):
     return row
 
 
+def own_interpreter():
+    """Runs this script again in a copy of its interpreter. KWin gives ScreenShot2 to the
+    executable that a desktop entry names, and takes the first entry it finds for it: Debian's
+    own entry for python3 names the same interpreter without the interface, and is found first
+    at some starts of KWin and not at others. Only the session's entry names the copy."""
+    folder = tempfile.mkdtemp(prefix="glimra-bench-python.")
+    copy = os.path.join(folder, "python3")
+    shutil.copy(os.path.realpath(sys.executable), copy)
+    os.execve(copy, [copy, os.path.abspath(__file__), *sys.argv[1:]],
+              dict(os.environ, GLIMRA_BENCH_PYTHON=folder, PYTHONHOME=sys.prefix))
+
+
 def main():
     if len(sys.argv) == 6 and sys.argv[1] == "row":
+        if "GLIMRA_BENCH_PYTHON" not in os.environ:
+            own_interpreter()
         build, desktop, size, runs = sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
-        print(json.dumps(measure(build, desktop, size, runs)), flush=True)
+        try:
+            print(json.dumps(measure(build, desktop, size, runs)), flush=True)
+        finally:
+            shutil.rmtree(os.environ["GLIMRA_BENCH_PYTHON"])
         return 0
     if len(sys.argv) != 3 or sys.argv[1] != "print":
         print(__doc__, file=sys.stderr)
