@@ -26,8 +26,10 @@ desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $(basena
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli refuses $(basename "$metainfo")"
 grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $(basename "$desktop")"
+# By its full path, which KWin needs to give the program its screenshot interface.
 exec_line=$(grep '^Exec=' "$desktop" | cut -d= -f2 | cut -d' ' -f1)
-[ -x "$usr/bin/$exec_line" ] || fail "Exec=$exec_line is not an installed program"
+[ "$exec_line" = /usr/bin/glimra ] && [ -x "$stage$exec_line" ] ||
+    fail "Exec=$exec_line is not the installed program's path"
 grep -qx 'StartupNotify=false' "$desktop" || fail "the entry asks for startup notification"
 
 # The icon: a PNG of each size in the hicolor theme, and a scalable one.
