@@ -83,6 +83,8 @@ void MainForm::runCaptureCycle()
         reportGrabFailure(form->grabFailure());
         return;
     }
+    // The last capture's popup, if still there, would lie over the overlay.
+    globalNotifier->hide();
     form->exec();
     const bool accepted = form->sendAccepted;
     const bool copied = form->copyAccepted;
@@ -182,7 +184,9 @@ void MainForm::deliver(const QPixmap &image)
     globalNotifier->show();
     globalNotifier->setMessage(QStringLiteral("Preparing..."));
     std::unique_ptr<IUploader> uploader(createUploader(Settings::instance()->defaultUploader()));
+    traceStage("deliver");
     uploader->upload(image);
+    traceStage("delivered");
     uploader.reset();
     globalNotifier->closeDelayed();
 }

@@ -341,6 +341,7 @@ void CaptureForm::Send()
     SelectTool *select = selectTool();
     if (!select)
         return; // cleared: nothing on screen to send
+    traceStage("send");
     m_menu->hide();
     sendAccepted = select->hasSelection() && !m_screenshot.isNull();
     if (sendAccepted) {

@@ -99,6 +99,21 @@ private Q_SLOTS:
         QCOMPARE(clipboardText("clipboard"), kBefore);
     }
 
+    // The popup of the last capture, still showing when the next begins, would lie over its
+    // overlay: it goes.
+    void nextCaptureTakesThePopupAway()
+    {
+        QTemporaryDir shots;
+        writeSettings("DefaultUploader=Save to file\nSaveToFilePath=" + shots.path().toUtf8() + "\n");
+        Program glimra;
+        QVERIFY(glimra.isReady());
+        QVERIFY(glimra.capture(kFlat));
+        QVERIFY(waitForPopup(QStringLiteral("Saved to ") + shots.filePath(QStringLiteral("1.png"))));
+        QVERIFY(glimra.startCapture());
+        QTRY_VERIFY_WITH_TIMEOUT(!glimra.popupVisible(), 1000);
+        QVERIFY(glimra.cancel());
+    }
+
     // What makes the next capture fast is kept a while (3 s here) after the last one, and then all
     // of it goes at once. A whole-screen selection is the grabbed image itself, which the overlay
     // once held as its result until it went: the shared memory then stayed another keep time.
