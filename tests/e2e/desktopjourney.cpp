@@ -341,32 +341,31 @@ Input::Input()
 // session's PipeWire, and nobody reads them.
 bool Input::recordOutputs()
 {
-    const QDBusMessage id = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_gnomeSession,
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get")) << QStringLiteral(
-        "org.gnome.Mutter.RemoteDesktop.Session") << QStringLiteral("SessionId"));
-    const QVariantMap options = {
-        {QStringLiteral("remote-desktop-session-id"),
-         id.arguments().value(0).value<QDBusVariant>().variant()}};
-    const QDBusReply<QDBusObjectPath> cast =
-        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Mutter.ScreenCast"),
-            QStringLiteral("/org/gnome/Mutter/ScreenCast"),
-            QStringLiteral("org.gnome.Mutter.ScreenCast"), QStringLiteral("CreateSession"))
-                                           << options);
+    const QDBusMessage id = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_gnomeSession,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
+        << QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session") << QStringLiteral("SessionId"));
+    const QVariantMap options = {{QStringLiteral("remote-desktop-session-id"),
+                                  id.arguments().value(0).value<QDBusVariant>().variant()}};
+    const QDBusReply<QDBusObjectPath> cast = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.ScreenCast"),
+                                       QStringLiteral("/org/gnome/Mutter/ScreenCast"),
+                                       QStringLiteral("org.gnome.Mutter.ScreenCast"),
+                                       QStringLiteral("CreateSession"))
+        << options);
     if (!cast.isValid()) {
         qWarning() << "no screen cast session:" << cast.error().message();
         return false;
     }
     // GNOME names its virtual outputs Meta-0, Meta-1, ... from left to right.
     for (int output = 0; output < state().outputs; ++output) {
-        const QDBusReply<QDBusObjectPath> stream =
-            QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-                QStringLiteral("org.gnome.Mutter.ScreenCast"), cast.value().path(),
-                QStringLiteral("org.gnome.Mutter.ScreenCast.Session"),
-                QStringLiteral("RecordMonitor"))
-                                               << QStringLiteral("Meta-%1").arg(output)
-                                               << QVariantMap());
+        const QDBusReply<QDBusObjectPath> stream = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.ScreenCast"),
+                                           cast.value().path(),
+                                           QStringLiteral("org.gnome.Mutter.ScreenCast.Session"),
+                                           QStringLiteral("RecordMonitor"))
+            << QStringLiteral("Meta-%1").arg(output) << QVariantMap());
         if (!stream.isValid()) {
             qWarning() << "output" << output << "not recorded:" << stream.error().message();
             return false;
@@ -418,9 +417,9 @@ bool Input::move(const QPoint &point)
     }
     const int width = state().size.width() / state().outputs;
     const int output = qBound(0, point.x() / width, state().outputs - 1);
-    const bool moved = gnome(QStringLiteral("NotifyPointerMotionAbsolute"),
-                             {m_gnomeStreams[output],
-                              double(point.x() - output * width), double(point.y())});
+    const bool moved =
+        gnome(QStringLiteral("NotifyPointerMotionAbsolute"),
+              {m_gnomeStreams[output], double(point.x() - output * width), double(point.y())});
     settle(20);
     return moved;
 }

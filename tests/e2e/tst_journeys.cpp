@@ -104,11 +104,13 @@ private Q_SLOTS:
     void nextCaptureTakesThePopupAway()
     {
         QTemporaryDir shots;
-        writeSettings("DefaultUploader=Save to file\nSaveToFilePath=" + shots.path().toUtf8() + "\n");
+        writeSettings("DefaultUploader=Save to file\nSaveToFilePath=" + shots.path().toUtf8() +
+                      "\n");
         Program glimra;
         QVERIFY(glimra.isReady());
         QVERIFY(glimra.capture(kFlat));
-        QVERIFY(waitForPopup(QStringLiteral("Saved to ") + shots.filePath(QStringLiteral("1.png"))));
+        QVERIFY(
+            waitForPopup(QStringLiteral("Saved to ") + shots.filePath(QStringLiteral("1.png"))));
         QVERIFY(glimra.startCapture());
         QTRY_VERIFY_WITH_TIMEOUT(!glimra.popupVisible(), 1000);
         QVERIFY(glimra.cancel());
