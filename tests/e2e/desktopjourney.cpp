@@ -42,6 +42,15 @@ void settle(int ms)
     }
 }
 
+// A call on the session bus, waited for.
+QDBusMessage callSession(const QString &service, const QString &path, const QString &interface,
+                         const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
 template <typename Check> bool waitUntil(Check check, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -186,12 +195,10 @@ namespace {
 
 QDBusMessage permissionStore(const QString &method, const QVariantList &arguments)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
-        QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
-        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call);
+    return callSession(QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+                       QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+                       QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), method,
+                       arguments);
 }
 
 } // namespace
@@ -221,13 +228,11 @@ bool forgetScreenshotAnswer()
 bool setOverview(bool open)
 {
     const auto property = [](const QString &method, const QVariantList &more) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
+        return callSession(
             QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), method);
-        call.setArguments(
+            QStringLiteral("org.freedesktop.DBus.Properties"), method,
             QVariantList{QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")} +
-            more);
-        return QDBusConnection::sessionBus().call(call);
+                more);
     };
     property(QStringLiteral("Set"), {QVariant::fromValue(QDBusVariant(open))});
     const bool done = waitUntil(
@@ -272,11 +277,9 @@ namespace {
 
 QDBusMessage callBus(const QString &method, const QVariantList &arguments)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call);
+    return callSession(QStringLiteral("org.freedesktop.DBus"),
+                       QStringLiteral("/org/freedesktop/DBus"),
+                       QStringLiteral("org.freedesktop.DBus"), method, arguments);
 }
 
 } // namespace
@@ -316,11 +319,10 @@ Input::Input()
         m_ready = m_kde.waitForStarted() && move(QPoint(960, 540));
         return;
     }
-    const QDBusReply<QDBusObjectPath> session =
-        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
-            QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), QStringLiteral("CreateSession")));
+    const QDBusReply<QDBusObjectPath> session = callSession(
+        QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+        QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), QStringLiteral("CreateSession"), {});
     if (!session.isValid()) {
         qWarning() << "no remote desktop session:" << session.error().message();
         return;
@@ -341,31 +343,26 @@ Input::Input()
 // session's PipeWire, and nobody reads them.
 bool Input::recordOutputs()
 {
-    const QDBusMessage id = QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_gnomeSession,
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
-        << QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session") << QStringLiteral("SessionId"));
+    const QString screenCast = QStringLiteral("org.gnome.Mutter.ScreenCast");
+    const QDBusMessage id = callSession(
+        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_gnomeSession,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+        {QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), QStringLiteral("SessionId")});
     const QVariantMap options = {{QStringLiteral("remote-desktop-session-id"),
                                   id.arguments().value(0).value<QDBusVariant>().variant()}};
-    const QDBusReply<QDBusObjectPath> cast = QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.ScreenCast"),
-                                       QStringLiteral("/org/gnome/Mutter/ScreenCast"),
-                                       QStringLiteral("org.gnome.Mutter.ScreenCast"),
-                                       QStringLiteral("CreateSession"))
-        << options);
+    const QDBusReply<QDBusObjectPath> cast =
+        callSession(screenCast, QStringLiteral("/org/gnome/Mutter/ScreenCast"), screenCast,
+                    QStringLiteral("CreateSession"), {options});
     if (!cast.isValid()) {
         qWarning() << "no screen cast session:" << cast.error().message();
         return false;
     }
     // GNOME names its virtual outputs Meta-0, Meta-1, ... from left to right.
     for (int output = 0; output < state().outputs; ++output) {
-        const QDBusReply<QDBusObjectPath> stream = QDBusConnection::sessionBus().call(
-            QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.ScreenCast"),
-                                           cast.value().path(),
-                                           QStringLiteral("org.gnome.Mutter.ScreenCast.Session"),
-                                           QStringLiteral("RecordMonitor"))
-            << QStringLiteral("Meta-%1").arg(output) << QVariantMap());
+        const QDBusReply<QDBusObjectPath> stream =
+            callSession(screenCast, cast.value().path(), screenCast + QStringLiteral(".Session"),
+                        QStringLiteral("RecordMonitor"),
+                        {QStringLiteral("Meta-%1").arg(output), QVariantMap()});
         if (!stream.isValid()) {
             qWarning() << "output" << output << "not recorded:" << stream.error().message();
             return false;
@@ -397,11 +394,9 @@ bool Input::kde(const QByteArray &command)
 
 bool Input::gnome(const QString &method, const QVariantList &arguments)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_gnomeSession,
-        QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
-    call.setArguments(arguments);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    const QDBusMessage reply =
+        callSession(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_gnomeSession,
+                    QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method, arguments);
     if (reply.type() == QDBusMessage::ErrorMessage)
         qWarning() << method << "failed:" << reply.errorMessage();
     return reply.type() != QDBusMessage::ErrorMessage;
