@@ -2,6 +2,7 @@
 
 #include "core/trace.h"
 #include "delivery/notifierplacement.h"
+#include "platform/desktopnotice.h"
 #include "platform/desktopshell.h"
 #include "platform/workarea.h"
 
@@ -61,10 +62,24 @@ Notifier::Notifier(QWidget *parent)
 
     m_closeTimer->setSingleShot(true);
     connect(m_closeTimer, &QTimer::timeout, this, &Notifier::exit);
+    if (DesktopShell::popupTakesFocus())
+        m_notice = DesktopNotice::create(QStringLiteral("Glimra"), QStringLiteral(GLIMRA_APP_ID));
     hide();
 }
 
 Notifier::~Notifier() { globalNotifier.forget(this); }
+
+// The text comes after the show: the notice goes up with the first text said while shown.
+void Notifier::setVisible(bool visible)
+{
+    if (!m_notice) {
+        QDialog::setVisible(visible);
+        return;
+    }
+    m_noticeShown = visible;
+    if (!visible)
+        m_notice->close();
+}
 
 void Notifier::setMessage(const QString &text)
 {
@@ -77,6 +92,8 @@ void Notifier::setText(const QString &text)
     // A delivery that is still reporting must not vanish under an earlier cycle's close.
     m_closeTimer->stop();
     messageLabel->setText(text);
+    if (m_noticeShown)
+        m_notice->show(titleLabel->text(), text);
     tracePopup(text);
 }
 

@@ -4,11 +4,16 @@
 
 #include <QDialog>
 
+#include <memory>
+
+class DesktopNotice;
 class QLabel;
 class QTimer;
 
 // The small popup in a corner of the screen that tells how a delivery goes. One instance, built for
-// the first delivery, lives as long as the program (globalNotifier); a click on it hides it.
+// the first delivery, lives as long as the program (globalNotifier); a click on it hides it. Where
+// a window of ours would take the keyboard from the user as it shows (KWin, Mutter), the popup
+// stays hidden and the desktop's own notification says its text, shown and hidden with it.
 class Notifier : public QDialog {
     Q_OBJECT
 
@@ -25,6 +30,8 @@ public:
     // Hides the popup after the delay; a later message or call replaces a close still pending.
     void closeDelayed();
 
+    void setVisible(bool visible) override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 
@@ -37,6 +44,8 @@ private:
     QLabel *bottomBand;
     int delay = 2000;
     QTimer *m_closeTimer;
+    std::unique_ptr<DesktopNotice> m_notice; // in place of the window, where there is one
+    bool m_noticeShown = false;
 };
 
 // The process-wide popup, owned by the main window and built on first use; null before the main

@@ -12,6 +12,8 @@ bool trayActivatesOnce() { return PlatformFamily::current().trayActivatesOnce();
 
 bool clipboardNeedsFocus() { return PlatformFamily::current().clipboardNeedsFocus(); }
 
+bool popupTakesFocus() { return PlatformFamily::current().popupTakesFocus(); }
+
 void placePopup(QWidget *popup, const QPoint &position)
 {
     PlatformFamily::current().placePopup(popup, position);

@@ -23,6 +23,11 @@ bool trayActivatesOnce();
 // (KWin, Mutter): what is to go there after the overlay has gone must be claimed before.
 bool clipboardNeedsFocus();
 
+// True when a window of this program takes the keyboard from the user's window as it shows,
+// whatever it asks (KWin and Mutter give every new window the focus): what a popup says goes
+// through the desktop's own notifications there.
+bool popupTakesFocus();
+
 // Keeps a popup that must not take the keyboard at position, in desktop coordinates. On X11 its
 // geometry already says so. A Wayland client cannot place its windows: the popup keeps its size,
 // which makes tiling compositors float it, and sway is asked to put it there without focusing it.

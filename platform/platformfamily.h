@@ -58,6 +58,7 @@ public:
     virtual bool overlayPerOutput() = 0;
     virtual bool trayActivatesOnce() = 0;
     virtual bool clipboardNeedsFocus() = 0;
+    virtual bool popupTakesFocus() = 0;
     virtual void placePopup(QWidget *popup, const QPoint &position) = 0;
     virtual void markOpaque(QWidget *window) = 0;
     virtual void clearForOverlay() {}

@@ -51,6 +51,8 @@ int connectTo(const QByteArray &path)
 
 } // namespace
 
+bool SwayIpc::available() { return !qEnvironmentVariableIsEmpty("SWAYSOCK"); }
+
 std::unique_ptr<SwayIpc> SwayIpc::ask(quint32 type, const QByteArray &payload)
 {
     const int fd = connectTo(QFile::encodeName(qEnvironmentVariable("SWAYSOCK")));

@@ -12,6 +12,8 @@ public:
     static constexpr quint32 kRunCommand = 0;
     static constexpr quint32 kGetTree = 4;
 
+    // True when the session names sway's socket: sway is the compositor.
+    static bool available();
     // Sends the message; null when there is no sway to ask.
     static std::unique_ptr<SwayIpc> ask(quint32 type, const QByteArray &payload = {});
     ~SwayIpc();

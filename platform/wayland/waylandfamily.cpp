@@ -4,6 +4,7 @@
 #include "platform/wayland/gnomeoverview.h"
 #include "platform/wayland/kwinwindows.h"
 #include "platform/wayland/swayfocus.h"
+#include "platform/wayland/swayipc.h"
 #include "platform/wayland/swaytree.h"
 #include "platform/wayland/swaywindows.h"
 #include "platform/wayland/waylandgrabber.h"
@@ -80,6 +81,10 @@ std::unique_ptr<PendingGrab> WaylandFamily::requestGrab(const QRect &rect, Scree
 ScreenGrabber::Method WaylandFamily::lastGrabMethod() { return ScreenGrabber::Method::Fastest; }
 
 void WaylandFamily::releaseGrabMemory() { WaylandShmBuffer::dropKept(); }
+
+// sway is told not to focus the popup (placePopup); KWin and Mutter give every new window the
+// keyboard, whatever the window asks.
+bool WaylandFamily::popupTakesFocus() { return !SwayIpc::available(); }
 
 // The popup keeps its size, which makes tiling compositors float it, and sway is asked to put it
 // at position without focusing it.

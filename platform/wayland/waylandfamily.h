@@ -31,6 +31,7 @@ public:
     bool trayActivatesOnce() override { return true; }
     // A selection set without the keyboard focus is dropped without a word.
     bool clipboardNeedsFocus() override { return true; }
+    bool popupTakesFocus() override;
     void placePopup(QWidget *popup, const QPoint &position) override;
     void markOpaque(QWidget *window) override;
     // GNOME's overview would show the overlay as a small window: it is closed.

@@ -26,6 +26,8 @@ public:
     bool overlayPerOutput() override { return false; }
     bool trayActivatesOnce() override { return false; }
     bool clipboardNeedsFocus() override { return false; }
+    // The window manager reads the popup's hints.
+    bool popupTakesFocus() override { return false; }
     // The popup's own geometry already places it, and X11 windows that ask for no focus get none.
     void placePopup(QWidget *, const QPoint &) override {}
     void markOpaque(QWidget *) override {}

@@ -19,7 +19,8 @@ TEST_PACKAGES+=(at-spi2-core)
 KDE_PACKAGES=(kwin-wayland xdg-desktop-portal-kde qtwayland5 qml-module-qtquick-layouts
               qml-module-qtquick-controls2 qml-module-org-kde-kirigami2 qml-module-qtquick-window2
               plasma-wayland-protocols)
-GNOME_PACKAGES=(gnome-shell xdg-desktop-portal-gnome pipewire)
+# gjs runs GNOME Shell's notification service, as on every GNOME desktop.
+GNOME_PACKAGES=(gnome-shell xdg-desktop-portal-gnome pipewire gjs)
 BENCH_PACKAGES=(libxcb-xtest0-dev)
 # Installed without their recommendations (sway's would bring Xwayland, a wallpaper tool, ...;
 # the desktops' would bring their whole workspaces).

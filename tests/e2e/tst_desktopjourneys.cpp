@@ -2,6 +2,7 @@
 #include "e2e/desktopkeys.h"
 #include "e2e/twooutputjourneys.h"
 #include "e2e/waylandclipboard.h"
+#include "support/notificationserver.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
@@ -184,6 +186,9 @@ private:
     std::unique_ptr<QLabel> m_backdrop;
     std::vector<std::unique_ptr<QWidget>> m_windows;
     std::unique_ptr<Input> m_input;
+    // Plasma's notifications on KDE, where the headless session runs KWin alone; GNOME Shell has
+    // its own.
+    std::unique_ptr<NotificationServer> m_notifications;
     std::unique_ptr<TestSupport::ScopedHome> m_home;
     std::unique_ptr<QTemporaryDir> m_shots;
     QImage m_desktop;
@@ -203,6 +208,11 @@ private Q_SLOTS:
         qInfo("on %s", qPrintable(Session::name()));
         QVERIFY(Session::allowScreenshots());
         m_backdrop = showBackdrop();
+        if (Session::desktop() == Desktop::Kde) {
+            m_notifications = std::make_unique<NotificationServer>(
+                qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringList());
+            QVERIFY(m_notifications->isServing());
+        }
         // GNOME Shell starts in its overview.
         if (Session::desktop() == Desktop::Gnome)
             QVERIFY(Session::setOverview(false));
@@ -217,6 +227,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_input.reset();
+        m_notifications.reset();
         m_windows.clear();
         m_backdrop.reset();
     }
@@ -431,6 +442,34 @@ private Q_SLOTS:
                                     m_desktop.copy(kSelection)));
         QVERIFY(QDir(m_shots->path()).isEmpty());
         QCOMPARE(Session::portalFiles(), QStringList());
+    }
+
+    // The popup that says where the picture went leaves the keyboard with the window the user
+    // was in: the overlay gives it back, and it stays there while the popup shows (2 seconds).
+    // The desktop's notifications say it in the popup's place, and take it away with it.
+    void popupLeavesTheKeyboardAlone()
+    {
+        saveToFile();
+        QWindow *const user = QGuiApplication::focusWindow();
+        QVERIFY(user);
+        Program glimra;
+        QVERIFY(glimra.waitForShown(1));
+        QVERIFY(waitForOverlay(true, m_desktop));
+        QVERIFY(m_input->drag(kSelection));
+        QVERIFY(m_input->key(QStringLiteral("Return")));
+        QVERIFY(glimra.waitForPopup(QStringLiteral("Saved to ") + shot(QStringLiteral("1.png"))));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), user, 1000);
+        QSignalSpy changes(qGuiApp, &QGuiApplication::focusWindowChanged);
+        QTest::qWait(2500);
+        QCOMPARE(changes.count(), 0);
+        if (m_notifications) {
+            const QString saved = QStringLiteral("Saved to ") + shot(QStringLiteral("1.png"));
+            const QList<NotificationServer::Notice> notices = m_notifications->notices();
+            QVERIFY(std::any_of(notices.cbegin(), notices.cend(),
+                                [&](const auto &notice) { return notice.body == saved; }));
+            // The hint of the program's first start may have come in between.
+            QTRY_COMPARE_WITH_TIMEOUT(m_notifications->shown(), QList<uint>(), 5000);
+        }
     }
 
     // Each upload stores exactly the selected pixels and leaves the link on both clipboards, with
