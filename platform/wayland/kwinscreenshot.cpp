@@ -1,6 +1,7 @@
 #include "platform/wayland/kwinscreenshot.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
@@ -116,7 +117,9 @@ KWinScreenShot::Answer capture(int readFd, int writeFd, QDeadlineTimer deadline)
     if (reply.isError()) {
         if (isFinal(reply.error().name()))
             g_unavailable = true;
-        answer.detail = reply.error().name() + QStringLiteral(": ") + reply.error().message();
+        // No KWin on the bus (GNOME, say) is nothing to report.
+        if (reply.error().type() != QDBusError::ServiceUnknown)
+            answer.detail = reply.error().name() + QStringLiteral(": ") + reply.error().message();
         return answer;
     }
     if (!complete) {

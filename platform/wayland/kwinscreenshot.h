@@ -20,7 +20,7 @@ public:
     KWinScreenShot &operator=(const KWinScreenShot &) = delete;
 
     // The desktop in device pixels as an opaque Format_RGB32 image; null, with detail() set, when
-    // KWin gave none.
+    // KWin gave none (detail() empty: there is no KWin on the bus).
     QImage take();
     QString detail() const { return m_detail; }
 

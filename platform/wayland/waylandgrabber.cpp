@@ -90,8 +90,9 @@ QImage WaylandGrabber::takeKWin()
     m_kwin.reset();
     if (!desktop.isNull())
         return cutOut(desktop);
-    std::fprintf(stderr, "glimra: KWin's screenshot failed (%s); asking the portal\n",
-                 qPrintable(detail));
+    if (!detail.isEmpty())
+        std::fprintf(stderr, "glimra: KWin's screenshot failed (%s); asking the portal\n",
+                     qPrintable(detail));
     askPortal();
     return takePortal();
 }
