@@ -24,15 +24,33 @@ void showDeliveryProgress(const QString &text)
         globalNotifier->setText(text);
 }
 
+namespace {
+
+const QString kTitle = QStringLiteral("Glimra");
+
+} // namespace
+
 Notifier::Notifier(QWidget *parent)
     : QDialog(parent)
     , m_closeTimer(new QTimer(this))
+{
+    m_closeTimer->setSingleShot(true);
+    connect(m_closeTimer, &QTimer::timeout, this, &Notifier::exit);
+    if (DesktopShell::popupTakesFocus())
+        m_notice = DesktopNotice::create(kTitle, QStringLiteral(GLIMRA_APP_ID));
+    // The window is never shown where the desktop's notification speaks for it.
+    if (!m_notice)
+        buildWindow();
+    hide();
+}
+
+void Notifier::buildWindow()
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowStaysOnTopHint);
     // A status popup must not take the keyboard from whatever the user is doing.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowTitle(QStringLiteral("Glimra"));
+    setWindowTitle(kTitle);
 
     const QPoint position =
         notifierPosition(WorkArea::primaryWorkArea(), WorkArea::primaryScreen());
@@ -40,7 +58,7 @@ Notifier::Notifier(QWidget *parent)
     DesktopShell::placePopup(this, position);
     setStyleSheet(QStringLiteral("background-color: white;"));
 
-    titleLabel = new QLabel(QStringLiteral("Glimra"), this);
+    titleLabel = new QLabel(kTitle, this);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setMinimumSize(200, 20);
     titleLabel->setStyleSheet(QStringLiteral("background-color : #006699; color : #ffffff; "
@@ -59,12 +77,6 @@ Notifier::Notifier(QWidget *parent)
     // Paths and server replies are shown as they are, never as markup.
     messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->show();
-
-    m_closeTimer->setSingleShot(true);
-    connect(m_closeTimer, &QTimer::timeout, this, &Notifier::exit);
-    if (DesktopShell::popupTakesFocus())
-        m_notice = DesktopNotice::create(QStringLiteral("Glimra"), QStringLiteral(GLIMRA_APP_ID));
-    hide();
 }
 
 Notifier::~Notifier() { globalNotifier.forget(this); }
@@ -91,13 +103,15 @@ void Notifier::setText(const QString &text)
 {
     // A delivery that is still reporting must not vanish under an earlier cycle's close.
     m_closeTimer->stop();
-    messageLabel->setText(text);
+    m_message = text;
+    if (messageLabel)
+        messageLabel->setText(text);
     if (m_noticeShown)
-        m_notice->show(titleLabel->text(), text);
+        m_notice->show(kTitle, text);
     tracePopup(text);
 }
 
-QString Notifier::message() const { return messageLabel->text(); }
+QString Notifier::message() const { return m_message; }
 
 void Notifier::closeDelayed() { m_closeTimer->start(delay); }
 

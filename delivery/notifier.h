@@ -39,9 +39,13 @@ private Q_SLOTS:
     void exit();
 
 private:
-    QLabel *titleLabel;
-    QLabel *messageLabel;
-    QLabel *bottomBand;
+    void buildWindow();
+
+    // The window's parts, where the window is used.
+    QLabel *titleLabel = nullptr;
+    QLabel *messageLabel = nullptr;
+    QLabel *bottomBand = nullptr;
+    QString m_message;
     int delay = 2000;
     QTimer *m_closeTimer;
     std::unique_ptr<DesktopNotice> m_notice; // in place of the window, where there is one
