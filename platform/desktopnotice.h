@@ -12,6 +12,8 @@ class QDBusPendingCallWatcher;
 // says one thing at a time: each show() replaces what it said, close() takes it away. The desktop
 // draws it where it draws its notifications, without taking the keyboard. Calls go out without
 // waiting; texts that come while the desktop has not answered yet are merged into the last one.
+// A click on it comes as clicked(): it has a default action, so that the desktop does not start
+// the program's desktop entry again instead.
 class DesktopNotice : public QObject {
     Q_OBJECT
 
@@ -26,6 +28,12 @@ public:
     void show(const QString &summary, const QString &body);
     // Takes the notification away; nothing when none is up.
     void close();
+
+Q_SIGNALS:
+    void clicked();
+
+private Q_SLOTS:
+    void actionInvoked(uint id, const QString &action);
 
 private:
     DesktopNotice(const QString &appName, const QString &desktopEntry, bool markup);

@@ -12,6 +12,8 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// The action of a click on the notification itself; it shows no button.
+const QString kDefaultAction = QStringLiteral("default");
 // Asked once, when the first notice is made: a desktop that does not answer in this time has none.
 constexpr int kCapabilitiesMs = 1000;
 
@@ -41,6 +43,9 @@ DesktopNotice::DesktopNotice(const QString &appName, const QString &desktopEntry
     , m_desktopEntry(desktopEntry)
     , m_markup(markup)
 {
+    QDBusConnection::sessionBus().connect(kService, kPath, kInterface,
+                                          QStringLiteral("ActionInvoked"), this,
+                                          SLOT(actionInvoked(uint, QString)));
 }
 
 DesktopNotice::~DesktopNotice() { close(); }
@@ -80,9 +85,9 @@ void DesktopNotice::notify(const QString &summary, const QString &body)
     // Transient: a status line, not worth keeping in the desktop's list of notifications.
     const QVariantMap hints{{QStringLiteral("transient"), true},
                             {QStringLiteral("desktop-entry"), m_desktopEntry}};
-    const QVariantList arguments{
-        m_appName,     m_id,  QString(), summary, m_markup ? body.toHtmlEscaped() : body,
-        QStringList(), hints, -1};
+    const QStringList actions{kDefaultAction, QString()};
+    const QString text = m_markup ? body.toHtmlEscaped() : body;
+    const QVariantList arguments{m_appName, m_id, QString(), summary, text, actions, hints, -1};
     auto *watcher = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("Notify"), arguments)), this);
     m_waiting = true;
@@ -104,4 +109,10 @@ void DesktopNotice::answered(QDBusPendingCallWatcher *call)
         m_next.reset();
         notify(summary, body);
     }
+}
+
+void DesktopNotice::actionInvoked(uint id, const QString &action)
+{
+    if (id != 0 && id == m_id && action == kDefaultAction)
+        emit clicked();
 }

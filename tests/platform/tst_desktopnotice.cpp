@@ -80,6 +80,25 @@ private Q_SLOTS:
         QVERIFY(server.shown().isEmpty());
     }
 
+    // A click on the notification comes through its default action (without one, GNOME would
+    // start the program's desktop entry again); a click on another notification does not.
+    void aClickOnItComesAsClicked()
+    {
+        NotificationServer server(m_bus->address(), {});
+        const std::unique_ptr<DesktopNotice> notice = makeNotice();
+        QVERIFY(notice);
+        QSignalSpy clicked(notice.get(), &DesktopNotice::clicked);
+        notice->show(kTitle, QStringLiteral("Saved"));
+        QTRY_COMPARE(server.notices().size(), 1);
+        const NotificationServer::Notice shown = server.notices().constFirst();
+        QCOMPARE(shown.actions.value(0), QStringLiteral("default"));
+        server.click(shown.id + 1);
+        server.click(shown.id);
+        QTRY_COMPARE(clicked.count(), 1);
+        QTest::qWait(100);
+        QCOMPARE(clicked.count(), 1);
+    }
+
     // Where the desktop reads bodies as markup, the text still shows as it is.
     void markupDesktopsGetEscapedText()
     {

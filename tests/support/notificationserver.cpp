@@ -1,6 +1,7 @@
 #include "support/notificationserver.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QMutexLocker>
 #include <QObject>
 
@@ -24,9 +25,9 @@ public Q_SLOTS:
     QStringList GetCapabilities() const { return m_server->capabilities(); }
 
     uint Notify(const QString &, uint replacesId, const QString &, const QString &summary,
-                const QString &body, const QStringList &, const QVariantMap &hints, int)
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int)
     {
-        return m_server->notify(replacesId, summary, body, hints);
+        return m_server->notify(replacesId, summary, body, actions, hints);
     }
 
     void CloseNotification(uint id) { m_server->close(id); }
@@ -86,12 +87,20 @@ QList<uint> NotificationServer::shown() const
     return m_shown;
 }
 
+void NotificationServer::click(uint id) const
+{
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kPath, QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+    signal << id << QStringLiteral("default");
+    QDBusConnection(m_connectionName).send(signal);
+}
+
 uint NotificationServer::notify(uint replaces, const QString &summary, const QString &body,
-                                const QVariantMap &hints)
+                                const QStringList &actions, const QVariantMap &hints)
 {
     QMutexLocker lock(&m_mutex);
     const uint id = m_shown.contains(replaces) ? replaces : ++m_lastId;
-    m_notices.append({id, replaces, summary, body, hints});
+    m_notices.append({id, replaces, summary, body, actions, hints});
     if (!m_shown.contains(id))
         m_shown.append(id);
     return id;

@@ -21,6 +21,7 @@ public:
         uint replaces;
         QString summary;
         QString body;
+        QStringList actions;
         QVariantMap hints;
     };
 
@@ -35,10 +36,12 @@ public:
     QList<uint> closed() const;
     // The ids that are up now.
     QList<uint> shown() const;
+    // The user clicks the notification id: its default action is invoked.
+    void click(uint id) const;
 
     // What the service's calls record, from its thread.
     uint notify(uint replaces, const QString &summary, const QString &body,
-                const QVariantMap &hints);
+                const QStringList &actions, const QVariantMap &hints);
     void close(uint id);
     QStringList capabilities() const { return m_capabilities; }
 
