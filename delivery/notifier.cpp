@@ -38,11 +38,11 @@ Notifier::Notifier(QWidget *parent)
     connect(m_closeTimer, &QTimer::timeout, this, &Notifier::exit);
     if (DesktopShell::popupTakesFocus())
         m_notice = DesktopNotice::create(kTitle, QStringLiteral(GLIMRA_APP_ID));
-    // A click on the notification hides the popup, as one on the window does.
+    // A click on the notification hides the popup, as one on the window does; the window itself
+    // is never shown where the notification speaks for it.
     if (m_notice)
         connect(m_notice.get(), &DesktopNotice::clicked, this, &Notifier::exit);
-    // The window is never shown where the desktop's notification speaks for it.
-    if (!m_notice)
+    else
         buildWindow();
     hide();
 }
