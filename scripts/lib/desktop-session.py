@@ -72,6 +72,19 @@ def trust(env, executables):
 KDE_ENVIRONMENT = {"XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
                    "KDE_SESSION_VERSION": "5"}
 GNOME_ENVIRONMENT = {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_DESKTOP": "gnome"}
+# GNOME Shell's screen recorder (a gjs service started through the bus) hangs in a headless
+# session, and GNOME Shell and its portal backend wait for it at start: the bus is told it cannot
+# start it, as when gjs is not installed.
+GNOME_UNSTARTABLE = ["org.gnome.Shell.Screencast"]
+
+
+def make_unstartable(env, names):
+    """Service files of the session's own data folder that shadow the system's: each fails."""
+    folder = os.path.join(env["XDG_DATA_HOME"], "dbus-1", "services")
+    os.makedirs(folder, exist_ok=True)
+    for name in names:
+        with open(os.path.join(folder, f"{name}.service"), "w") as file:
+            file.write(f"[D-BUS Service]\nName={name}\nExec=/bin/false\n")
 
 
 def kde(runtime, env, width, height, options, quiet):
@@ -155,6 +168,8 @@ def main():
         "XDG_DESKTOP_PORTAL_DIR": portals,
     })
     env.update(KDE_ENVIRONMENT if options.desktop == "kde" else GNOME_ENVIRONMENT)
+    if options.desktop == "gnome":
+        make_unstartable(env, GNOME_UNSTARTABLE)
     if options.qml:
         env["QML2_IMPORT_PATH"] = options.qml
     quiet = open(os.path.join(runtime, "session.log"), "w")
@@ -195,10 +210,21 @@ def main():
             if wait_for(lambda: process.poll() is not None or has_owner(bus_env, name),
                         READY_SECONDS) and process.poll() is None:
                 break
-            log(f"{program} ended at start ({process.poll()}); starting it again")
+            if process.poll() is None:
+                # Hung at start: a copy left running would hold up the next.
+                log(f"{program} did not answer in {READY_SECONDS} s; starting it again")
+                process.terminate()
+                try:
+                    process.wait(2)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            else:
+                log(f"{program} ended at start ({process.poll()}); starting it again")
             time.sleep(0.5)
         if not has_owner(bus_env, name):
-            log(f"{program} did not start; the session's log: {quiet.name}")
+            kept = shutil.copy(quiet.name, f"/tmp/glimra-{options.desktop}-failed-session.log")
+            log(f"{program} did not start; the session's log: {kept}")
             end_all(started)
             unmount_fuse(runtime)
             return 1
