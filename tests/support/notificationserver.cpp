@@ -9,6 +9,7 @@ namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
 // The object on the bus: hands each call to the server.
 class Service : public QObject {
@@ -89,8 +90,8 @@ QList<uint> NotificationServer::shown() const
 
 void NotificationServer::click(uint id) const
 {
-    QDBusMessage signal = QDBusMessage::createSignal(
-        kPath, QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
     signal << id << QStringLiteral("default");
     QDBusConnection(m_connectionName).send(signal);
 }
