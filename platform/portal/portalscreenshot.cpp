@@ -1,5 +1,6 @@
 #include "platform/portal/portalscreenshot.h"
 
+#include "platform/pngpicture.h"
 #include "platform/portal/portalrequest.h"
 
 #include <QDateTime>
@@ -114,7 +115,7 @@ struct PortalScreenshot::Outcome {
         const QString path = QUrl(results.value(QStringLiteral("uri")).toString()).toLocalFile();
         QImage picture;
         if (!path.isEmpty() && !isAbandoned())
-            picture = QImage(path).convertToFormat(QImage::Format_RGB32);
+            picture = PngPicture::read(path);
         if (!path.isEmpty() && madeForRequest(path, askedAtMs))
             QFile::remove(path);
         if (picture.isNull())

@@ -5,7 +5,7 @@ GLIMRA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
                 libx11-dev libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-image0-dev
-                libxkbcommon-dev libwayland-dev libwayland-bin)
+                libxkbcommon-dev libwayland-dev libwayland-bin libdeflate-dev)
 RUN_PACKAGES=(qt6-qpa-plugins xvfb trayer x11-utils x11-xkb-utils xauth fonts-dejavu-core
               qt6-wayland)
 TEST_PACKAGES=(xdotool xclip php-cli libglib2.0-bin x11-xserver-utils openbox clang-format git
