@@ -35,3 +35,11 @@ void makeOpaque(unsigned char *data, std::size_t pixels)
     makeOpaqueRun(data + half * 4, pixels - half);
     helper.join();
 }
+
+bool allOpaque(const unsigned char *data, std::size_t pixels)
+{
+    unsigned char alphas = 0xff;
+    for (std::size_t i = 0; i < pixels; ++i)
+        alphas &= data[i * 4 + 3];
+    return alphas == 0xff;
+}

@@ -7,3 +7,6 @@
 // and encoders may read it. Large images are done by two threads: the pass is bound by one core's
 // memory traffic.
 void makeOpaque(unsigned char *data, std::size_t pixels);
+
+// True when the fourth byte of each of the pixels is 0xff.
+bool allOpaque(const unsigned char *data, std::size_t pixels);

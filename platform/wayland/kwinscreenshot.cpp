@@ -1,5 +1,8 @@
 #include "platform/wayland/kwinscreenshot.h"
 
+#include "platform/largebuffer.h"
+#include "platform/opaquepixels.h"
+
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -9,11 +12,14 @@
 #include <QDeadlineTimer>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -33,21 +39,73 @@ bool isFinal(const QString &error)
     return false;
 }
 
+// The picture's bytes as they come through the pipe: the first into a small buffer, the rest,
+// once KWin's answer has said how many there are, straight into memory mapped whole for them.
+class PipeBytes {
+public:
+    ~PipeBytes()
+    {
+        if (m_buffer)
+            LargeBuffer::release(m_buffer);
+    }
+
+    bool sized() const { return m_buffer != nullptr; }
+    bool complete() const { return m_buffer && m_got >= m_expected; }
+
+    bool expect(std::size_t size)
+    {
+        m_buffer = size ? LargeBuffer::create(size) : nullptr;
+        if (!m_buffer)
+            return false;
+        m_expected = size;
+        m_got = std::min(size, std::size_t(m_early.size()));
+        std::memcpy(m_buffer->data(), m_early.constData(), m_got);
+        m_early.clear();
+        return true;
+    }
+
+    // One read; false at the end of the pipe or on an error.
+    bool readFrom(int fd)
+    {
+        char chunk[1 << 16];
+        const ssize_t got = m_buffer ? ::read(fd, m_buffer->data() + m_got, m_expected - m_got)
+                                     : ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            return true;
+        if (got <= 0)
+            return false;
+        if (m_buffer)
+            m_got += std::size_t(got);
+        else
+            m_early.append(chunk, got);
+        return true;
+    }
+
+    // Hands the memory over; null before expect().
+    LargeBuffer *take() { return std::exchange(m_buffer, nullptr); }
+
+private:
+    QByteArray m_early;
+    LargeBuffer *m_buffer = nullptr;
+    std::size_t m_expected = 0;
+    std::size_t m_got = 0;
+};
+
 // Reads what KWin writes into the pipe while its answer is on the way; the answer says how much
 // the picture holds. (The pending call keeps a copy of the write end, so the pipe does not end
 // while it lives.)
-bool readPicture(int fd, QDBusPendingCall &pending, QByteArray *data,
+bool readPicture(int fd, QDBusPendingCall &pending, PipeBytes *bytes,
                  const QDeadlineTimer &deadline)
 {
-    char chunk[1 << 16];
-    qsizetype expected = -1;
-    while (expected < 0 || data->size() < expected) {
-        if (expected < 0 && pending.isFinished()) {
+    while (!bytes->complete()) {
+        if (!bytes->sized() && pending.isFinished()) {
             const QDBusPendingReply<QVariantMap> reply(pending);
             if (reply.isError())
                 return false;
-            expected = reply.value().value(QStringLiteral("stride")).toLongLong() *
-                       reply.value().value(QStringLiteral("height")).toLongLong();
+            const qint64 size = reply.value().value(QStringLiteral("stride")).toLongLong() *
+                                reply.value().value(QStringLiteral("height")).toLongLong();
+            if (size <= 0 || !bytes->expect(std::size_t(size)))
+                return false;
             continue;
         }
         if (deadline.hasExpired())
@@ -56,34 +114,51 @@ bool readPicture(int fd, QDBusPendingCall &pending, QByteArray *data,
         const int polled = ::poll(&ready, 1, 5);
         if (polled < 0 && errno != EINTR)
             return false;
-        if (polled <= 0)
-            continue;
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return expected >= 0 && data->size() >= expected;
-        data->append(chunk, got);
+        if (polled > 0 && !bytes->readFrom(fd))
+            return bytes->complete();
     }
     return true;
 }
 
-QImage imageFrom(const QByteArray &data, const QVariantMap &results, QString *detail)
+bool isOpaque(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        if (!allOpaque(image.constScanLine(y), std::size_t(image.width())))
+            return false;
+    }
+    return true;
+}
+
+// The pixels KWin sent, as an opaque Format_RGB32 image. Pixels laid out as Qt's own 32-bit
+// formats stay where the pipe put them; others are converted.
+QImage imageFrom(LargeBuffer *buffer, const QVariantMap &results, QString *detail)
 {
     const int width = results.value(QStringLiteral("width")).toInt();
     const int height = results.value(QStringLiteral("height")).toInt();
     const qsizetype stride = results.value(QStringLiteral("stride")).toLongLong();
     const auto format = QImage::Format(results.value(QStringLiteral("format")).toInt());
     if (results.value(QStringLiteral("type")).toString() != QLatin1String("raw") || width <= 0 ||
-        height <= 0 || stride < qsizetype(width) * 4 || data.size() < stride * height ||
+        height <= 0 || stride < qsizetype(width) * 4 ||
         QImage::toPixelFormat(format).bitsPerPixel() != 32) {
+        LargeBuffer::release(buffer);
         *detail = QStringLiteral("KWin sent a picture of an unknown kind");
         return {};
     }
-    const QImage raw(reinterpret_cast<const uchar *>(data.constData()), width, height, stride,
-                     format);
-    // A desktop has no transparency: the converted image is opaque and owns its pixels.
-    return raw.convertToFormat(QImage::Format_RGB32);
+    const bool inPlace = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                         format == QImage::Format_ARGB32_Premultiplied;
+    if (!inPlace) {
+        const QImage raw(buffer->data(), width, height, stride, format);
+        const QImage converted = raw.convertToFormat(QImage::Format_RGB32);
+        LargeBuffer::release(buffer);
+        return converted;
+    }
+    QImage image(buffer->data(), width, height, stride, format, LargeBuffer::release, buffer);
+    // A desktop has no transparency: its pixels are already opaque, and only the format changes.
+    if (format == QImage::Format_RGB32 || isOpaque(image))
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    else
+        image.convertTo(QImage::Format_RGB32);
+    return image;
 }
 
 KWinScreenShot::Answer capture(int readFd, int writeFd, QDeadlineTimer deadline)
@@ -109,8 +184,8 @@ KWinScreenShot::Answer capture(int readFd, int writeFd, QDeadlineTimer deadline)
         ::close(writeFd);
         return bus.asyncCall(call, int(qMax<qint64>(1, deadline.remainingTime())));
     }();
-    QByteArray data;
-    const bool complete = readPicture(readFd, pending, &data, deadline);
+    PipeBytes bytes;
+    const bool complete = readPicture(readFd, pending, &bytes, deadline);
     ::close(readFd);
     pending.waitForFinished();
     const QDBusPendingReply<QVariantMap> reply(pending);
@@ -126,7 +201,7 @@ KWinScreenShot::Answer capture(int readFd, int writeFd, QDeadlineTimer deadline)
         answer.detail = QStringLiteral("KWin did not send the whole picture in time");
         return answer;
     }
-    answer.image = imageFrom(data, reply.value(), &answer.detail);
+    answer.image = imageFrom(bytes.take(), reply.value(), &answer.detail);
     return answer;
 }
 
