@@ -105,9 +105,9 @@ QImage picture(bool translucent)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const int alpha = translucent && (x + y) % 3 == 0 ? int(random.bounded(256)) : 255;
-            image.setPixel(x, y,
-                           qRgba(x * 6 + int(random.bounded(20)), y * 10, int(random.bounded(256)),
-                                 alpha));
+            image.setPixel(
+                x, y,
+                qRgba(x * 6 + int(random.bounded(20)), y * 10, int(random.bounded(256)), alpha));
         }
     return image;
 }
