@@ -30,7 +30,7 @@ std::uint32_t bigEndian(const unsigned char *bytes)
 struct Layout {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    int channels = 0; // 3 (RGB) or 4 (RGBA), 8 bits each
+    int channels = 0;  // 3 (RGB) or 4 (RGBA), 8 bits each
     QByteArray stream; // the IDAT chunks, joined
 
     std::size_t rowIn() const { return std::size_t(width) * std::size_t(channels) + 1; }
@@ -119,8 +119,8 @@ bool unfilter(int filter, unsigned char *row, const unsigned char *above, std::s
     case 4:
         for (std::size_t i = 0; i < length; ++i) {
             const bool first = i < pixel;
-            row[i] = std::uint8_t(row[i] + paeth(first ? 0 : row[i - pixel], above[i],
-                                                 first ? 0 : above[i - pixel]));
+            row[i] = std::uint8_t(
+                row[i] + paeth(first ? 0 : row[i - pixel], above[i], first ? 0 : above[i - pixel]));
         }
         return true;
     default:
