@@ -33,6 +33,22 @@
 
 #include <utility>
 
+namespace {
+
+// The part of image inside rect, on image's own memory, which the part keeps alive; read-only,
+// so that painting on it makes a copy instead of changing image.
+QImage partOf(const QImage &image, const QRect &rect)
+{
+    auto *whole = new QImage(image);
+    const uchar *first = whole->constBits() + qsizetype(rect.y()) * whole->bytesPerLine() +
+                         qsizetype(rect.x()) * (whole->depth() / 8);
+    return QImage(
+        first, rect.width(), rect.height(), whole->bytesPerLine(), whole->format(),
+        [](void *held) { delete static_cast<QImage *>(held); }, whole);
+}
+
+} // namespace
+
 CaptureForm::CaptureForm(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_outputWindows(this)
@@ -345,7 +361,7 @@ void CaptureForm::Send()
     m_menu->hide();
     sendAccepted = select->hasSelection() && !m_screenshot.isNull();
     if (sendAccepted) {
-        resultPixmap = composeShown(select->selectionRect());
+        resultPixmap = composeShown(select->selectionRect(), Keeping::Briefly);
         Q_EMIT sending();
     }
     hide();
@@ -360,7 +376,7 @@ void CaptureForm::Copy()
     if (!select || !select->hasSelection() || m_screenshot.isNull() || editingLabel())
         return;
     m_menu->hide();
-    QGuiApplication::clipboard()->setPixmap(composeShown(select->selectionRect()),
+    QGuiApplication::clipboard()->setPixmap(composeShown(select->selectionRect(), Keeping::Long),
                                             QClipboard::Clipboard);
     copyAccepted = true;
     hide();
@@ -402,20 +418,21 @@ bool CaptureForm::editingLabel() const
 }
 
 // Neither selection outlines nor a text cursor belong in the image.
-QPixmap CaptureForm::composeShown(const QRect &selection)
+QPixmap CaptureForm::composeShown(const QRect &selection, Keeping keeping)
 {
     m_scene->clearSelection();
     m_scene->setFocusItem(nullptr);
-    return composeSelection(selection);
+    return composeSelection(selection, keeping);
 }
 
 // What the user sees inside the selection, undimmed: the drawn items painted straight onto the
 // grabbed desktop, and the selected part of it handed out. The overlay lets go of the desktop
 // first, so the painting lands in the grabbed pixels themselves instead of in a copy of the whole
 // desktop; a selection of the whole desktop then costs neither a copy nor a pass over its pixels.
-// The grabbed desktop is used up.
+// The grabbed desktop is used up. A part of it kept briefly is no copy either: it lies on the
+// desktop's memory, which memory new to the process would cost in page faults.
 // On a scaled screen the image keeps the screen's device pixels.
-QPixmap CaptureForm::composeSelection(const QRect &selection)
+QPixmap CaptureForm::composeSelection(const QRect &selection, Keeping keeping)
 {
     m_background->setPixmap(QPixmap());
     HighlightedArea *area = selectTool()->highlightedArea();
@@ -432,7 +449,11 @@ QPixmap CaptureForm::composeSelection(const QRect &selection)
     QPixmap desktop = std::exchange(m_screenshot, QPixmap());
     desktop.setDevicePixelRatio(1);
     const QRect pixels(selection.topLeft() * ratio, selection.size() * ratio);
-    return pixels == desktop.rect() ? desktop : desktop.copy(pixels);
+    if (pixels == desktop.rect())
+        return desktop;
+    if (keeping == Keeping::Briefly && desktop.rect().contains(pixels))
+        return QPixmap::fromImage(partOf(desktop.toImage(), pixels));
+    return desktop.copy(pixels);
 }
 
 void CaptureForm::Cancel()

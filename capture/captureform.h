@@ -94,8 +94,11 @@ private:
     void addShortcut(const QKeySequence &keys, void (CaptureForm::*slot)());
     void addToolKeys();
     bool editingLabel() const;
-    QPixmap composeShown(const QRect &selection);
-    QPixmap composeSelection(const QRect &selection);
+    // Sent images are let go once delivered and may share the grabbed desktop's memory; an image
+    // kept (on the clipboard) holds its own pixels only.
+    enum class Keeping { Briefly, Long };
+    QPixmap composeShown(const QRect &selection, Keeping keeping);
+    QPixmap composeSelection(const QRect &selection, Keeping keeping);
 
     QPixmap m_screenshot;
     QString m_grabFailure;
