@@ -52,9 +52,10 @@ public:
     bool sized() const { return m_buffer != nullptr; }
     bool complete() const { return m_buffer && m_got >= m_expected; }
 
+    // The size that KWin's answer gives, never 0; false when there is no memory for it.
     bool expect(std::size_t size)
     {
-        m_buffer = size ? LargeBuffer::create(size) : nullptr;
+        m_buffer = LargeBuffer::create(size);
         if (!m_buffer)
             return false;
         m_expected = size;
@@ -144,15 +145,11 @@ QImage imageFrom(LargeBuffer *buffer, const QVariantMap &results, QString *detai
         *detail = QStringLiteral("KWin sent a picture of an unknown kind");
         return {};
     }
+    QImage image(buffer->data(), width, height, stride, format, LargeBuffer::release, buffer);
     const bool inPlace = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
                          format == QImage::Format_ARGB32_Premultiplied;
-    if (!inPlace) {
-        const QImage raw(buffer->data(), width, height, stride, format);
-        const QImage converted = raw.convertToFormat(QImage::Format_RGB32);
-        LargeBuffer::release(buffer);
-        return converted;
-    }
-    QImage image(buffer->data(), width, height, stride, format, LargeBuffer::release, buffer);
+    if (!inPlace)
+        return image.convertToFormat(QImage::Format_RGB32);
     // A desktop has no transparency: its pixels are already opaque, and only the format changes.
     if (format == QImage::Format_RGB32 || isOpaque(image))
         image.reinterpretAsFormat(QImage::Format_RGB32);
