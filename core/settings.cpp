@@ -7,12 +7,39 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 namespace {
 const QString kAutorunName = QStringLiteral("Glimra 2");
+
+// The settings file, or, where something else than a file stands in its place (a FIFO, a device),
+// a path below that thing, which can never exist: QSettings would wait for a writer to a FIFO for
+// ever, or read a device without end, while a path through a non-directory is neither read nor
+// created. The settings are then the defaults, as with no file. Looking (stat) never blocks.
+QString storePath()
+{
+    const QString path = Settings::filePath();
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode) ||
+        S_ISDIR(status.st_mode))
+        return path;
+    static bool said = false;
+    if (!said)
+        std::fprintf(stderr, "glimra: %s is not a regular file; using the default settings\n",
+                     qPrintable(path));
+    said = true;
+    return path + QStringLiteral("/unread");
 }
+
+bool isStandIn(const QString &path) { return path != Settings::filePath(); }
+
+} // namespace
 
 Settings *Settings::s_instance = nullptr;
 QSettings *Settings::s_settings = nullptr;
@@ -33,7 +60,8 @@ QString Settings::filePath()
 Settings::Settings(QObject *parent)
     : QObject(parent)
 {
-    s_settings = new QSettings(filePath(), QSettings::IniFormat);
+    m_path = storePath();
+    s_settings = new QSettings(m_path, QSettings::IniFormat);
     s_instance = this;
 }
 
@@ -50,6 +78,16 @@ void Settings::flush() { syncAndRemember(); }
 // of ours pending, has nothing new to take in. Time and size are what QSettings itself compares.
 void Settings::reload()
 {
+    // A file back in place of what stood there is read from now on; while something other than a
+    // file is there, what was set stays in memory.
+    const QString path = storePath();
+    if (path != m_path) {
+        if (isStandIn(path))
+            return;
+        delete s_settings;
+        m_path = path;
+        s_settings = new QSettings(m_path, QSettings::IniFormat);
+    }
     const QFileInfo file(s_settings->fileName());
     if (!m_pendingWrites && file.exists() && file.lastModified() == m_seenModified &&
         file.size() == m_seenSize)
@@ -59,6 +97,8 @@ void Settings::reload()
 
 void Settings::syncAndRemember()
 {
+    if (isStandIn(storePath()))
+        return;
     s_settings->sync();
     m_pendingWrites = false;
     const QFileInfo file(s_settings->fileName());

@@ -78,6 +78,8 @@ private:
     void write(const char *key, const QVariant &value);
     void syncAndRemember();
 
+    QString m_path; // what s_settings reads: the file, or a stand-in (settings.cpp)
+
     // What the file looked like after the last sync, and whether we changed anything since.
     QDateTime m_seenModified;
     qint64 m_seenSize = -1;

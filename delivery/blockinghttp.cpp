@@ -10,8 +10,17 @@ namespace BlockingHttp {
 
 namespace {
 
+// A stated length over the limit ends the reply at once. A reply without one (chunked, or ended by
+// the connection) is held to the limit as it arrives: Qt stops reading from the network while its
+// buffer is full, so no more than the limit and what the sockets hold on the way is ever taken in,
+// and the reply is aborted once the buffer holds more than the limit.
 void abortWhenTooLong(QNetworkReply *reply)
 {
+    reply->setReadBufferSize(kMaxReplyBytes + 1);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+        if (reply->bytesAvailable() > kMaxReplyBytes)
+            reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxReplyBytes)
             reply->abort();

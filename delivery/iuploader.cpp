@@ -5,13 +5,13 @@
 #include "delivery/imagesaver.h"
 #include "delivery/multipartrequest.h"
 #include "delivery/notifier.h"
+#include "delivery/replylink.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 
 #include <optional>
 
@@ -24,25 +24,6 @@ int defaultStallTimeout()
 }
 
 QString failedText() { return QStringLiteral("Error: upload failed!"); }
-
-// The answer up to its first NUL as text, or a null string when it cannot be a link: bytes that
-// are not UTF-8, or control characters other than line breaks and tabs.
-QString linkText(QByteArray body)
-{
-    const qsizetype end = body.indexOf('\0');
-    if (end >= 0)
-        body.truncate(end);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(body);
-    if (decoder.hasError())
-        return {};
-    for (const QChar c : text) {
-        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
-        if (control && c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QLatin1Char('\t'))
-            return {};
-    }
-    return text.isNull() ? QStringLiteral("") : text;
-}
 
 } // namespace
 
@@ -98,7 +79,7 @@ bool IUploader::uploadStaged(const QPixmap &image, int quality, const QString &u
 void IUploader::replyFinished(QNetworkReply *reply)
 {
     const std::optional<QByteArray> body = BlockingHttp::acceptedBody(reply);
-    const QString text = body ? linkText(*body) : QString();
+    const QString text = body ? ReplyLink::fromBody(*body) : QString();
     if (text.isNull() || text == QLatin1String("error: no file transfered")) {
         showDeliveryMessage(failedText());
     } else {

@@ -3,6 +3,7 @@
 #include "platform/largebuffer.h"
 
 #include <QFile>
+#include <QImageReader>
 
 #include <libdeflate.h>
 
@@ -128,21 +129,39 @@ bool unfilter(int filter, unsigned char *row, const unsigned char *above, std::s
     }
 }
 
-// One unfiltered row as 32-bit pixels; gives the AND of its alphas.
-std::uint8_t storeRow(const unsigned char *row, std::uint32_t *out, std::uint32_t width,
-                      int channels)
+// One unfiltered row as opaque 32-bit pixels. A desktop is opaque; where a picture is not, each
+// pixel is laid on black here, as Qt's conversion does, with no second image for it.
+void storeRow(const unsigned char *row, std::uint32_t *out, std::uint32_t width, int channels)
 {
-    std::uint8_t alphas = 0xff;
     if (channels == 3) {
         for (std::uint32_t x = 0; x < width; ++x, row += 3)
             out[x] = qRgb(row[0], row[1], row[2]);
-        return alphas;
+        return;
     }
     for (std::uint32_t x = 0; x < width; ++x, row += 4) {
-        out[x] = qRgba(row[0], row[1], row[2], row[3]);
-        alphas &= row[3];
+        const QRgb pixel = qRgba(row[0], row[1], row[2], row[3]);
+        out[x] = row[3] == 0xff ? pixel : qPremultiply(pixel) | 0xff000000u;
     }
-    return alphas;
+}
+
+// The stream's first two bytes: deflate, a window of at most 32 KiB, no preset dictionary, and the
+// check that makes them a multiple of 31. Anything else is no PNG's stream.
+bool zlibHeader(const QByteArray &stream)
+{
+    if (stream.size() < 2)
+        return false;
+    const auto method = std::uint8_t(stream[0]);
+    const auto flags = std::uint8_t(stream[1]);
+    return (method & 0x0f) == 8 && (method >> 4) <= 7 && (flags & 0x20) == 0 &&
+           (method * 256u + flags) % 31 == 0;
+}
+
+// Qt's reader refuses images over its allocation limit (256 MB unless changed); so does this one,
+// before taking any memory: several 8K screens fit.
+bool withinAllocationLimit(std::size_t bytes)
+{
+    const int megabytes = QImageReader::allocationLimit();
+    return megabytes <= 0 || bytes <= std::size_t(megabytes) * 1024 * 1024;
 }
 
 bool inflate(const QByteArray &stream, unsigned char *out, std::size_t length)
@@ -164,35 +183,31 @@ bool inflate(const QByteArray &stream, unsigned char *out, std::size_t length)
 QImage decodeLayout(const Layout &layout)
 {
     const std::size_t filtered = layout.rowIn() * layout.height;
-    if (filtered / kMostInflatedPerByte > std::size_t(layout.stream.size()))
+    if (filtered / kMostInflatedPerByte > std::size_t(layout.stream.size()) ||
+        !zlibHeader(layout.stream))
         return {};
     const std::size_t size = std::max(filtered, layout.rowOut() * layout.height);
+    if (!withinAllocationLimit(layout.rowOut() * layout.height))
+        return {};
     LargeBuffer *buffer = LargeBuffer::create(size);
     if (!buffer)
         return {};
     QImage image(buffer->data(), int(layout.width), int(layout.height), int(layout.rowOut()),
-                 layout.channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32,
-                 LargeBuffer::release, buffer);
+                 QImage::Format_RGB32, LargeBuffer::release, buffer);
     unsigned char *rows = buffer->data() + (size - filtered);
     if (!inflate(layout.stream, rows, filtered))
         return {};
     const std::size_t length = layout.rowIn() - 1;
     std::vector<unsigned char> above(length, 0), row(length);
-    std::uint8_t alphas = 0xff;
     for (std::uint32_t y = 0; y < layout.height; ++y) {
         const unsigned char *in = rows + y * layout.rowIn();
         std::memcpy(row.data(), in + 1, length);
         if (!unfilter(in[0], row.data(), above.data(), length, std::size_t(layout.channels)))
             return {};
         auto *out = reinterpret_cast<std::uint32_t *>(buffer->data() + y * layout.rowOut());
-        alphas &= storeRow(row.data(), out, layout.width, layout.channels);
+        storeRow(row.data(), out, layout.width, layout.channels);
         row.swap(above);
     }
-    // A desktop is opaque; where a picture is not, Qt lays it on black as before.
-    if (alphas == 0xff)
-        image.reinterpretAsFormat(QImage::Format_RGB32);
-    else
-        image.convertTo(QImage::Format_RGB32);
     return image;
 }
 

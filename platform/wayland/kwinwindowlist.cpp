@@ -1,5 +1,7 @@
 #include "platform/wayland/kwinwindowlist.h"
 
+#include "platform/wayland/compositorgeometry.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,21 +27,20 @@ bool shown(const QJsonObject &window, qint64 ownPid)
            window.value(QLatin1String("pid")).toInteger() != ownPid;
 }
 
-QRect frameOf(const QJsonObject &window)
+QRect frameOf(const QJsonObject &window, const QRect &desktop)
 {
     // KWin's geometry is in logical pixels and may be fractional with scaled outputs.
-    return QRectF(window.value(QLatin1String("x")).toDouble(),
-                  window.value(QLatin1String("y")).toDouble(),
-                  window.value(QLatin1String("width")).toDouble(),
-                  window.value(QLatin1String("height")).toDouble())
-        .toAlignedRect();
+    return CompositorGeometry::within(window.value(QLatin1String("x")).toDouble(),
+                                      window.value(QLatin1String("y")).toDouble(),
+                                      window.value(QLatin1String("width")).toDouble(),
+                                      window.value(QLatin1String("height")).toDouble(), desktop);
 }
 
 } // namespace
 
 namespace KWinWindowList {
 
-std::optional<Windows> parse(const QByteArray &answer, qint64 ownPid)
+std::optional<Windows> parse(const QByteArray &answer, qint64 ownPid, const QRect &desktop)
 {
     const QJsonDocument document = QJsonDocument::fromJson(answer);
     const QJsonValue list = document.object().value(QLatin1String("windows"));
@@ -48,7 +49,7 @@ std::optional<Windows> parse(const QByteArray &answer, qint64 ownPid)
     QList<Listed> listed;
     for (const QJsonValue &value : list.toArray()) {
         const QJsonObject window = value.toObject();
-        const QRect frame = frameOf(window);
+        const QRect frame = frameOf(window, desktop);
         if (shown(window, ownPid) && !frame.isEmpty())
             listed.append({frame, window.value(QLatin1String("stack")).toDouble(),
                            window.value(QLatin1String("active")).toBool()});

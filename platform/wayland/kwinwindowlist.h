@@ -18,8 +18,9 @@ struct Windows {
     std::optional<QRect> active;
 };
 
-// The windows of an answer; minimized, hidden and closing windows, those of other desktops or
-// activities and those of process ownPid are left out. Nothing when the answer is no such list.
-std::optional<Windows> parse(const QByteArray &answer, qint64 ownPid);
+// The windows of an answer, each with its part on desktop; minimized, hidden and closing windows,
+// those of other desktops or activities, those of process ownPid and those off the desktop are
+// left out. Nothing when the answer is no such list.
+std::optional<Windows> parse(const QByteArray &answer, qint64 ownPid, const QRect &desktop);
 
 } // namespace KWinWindowList

@@ -1,6 +1,7 @@
 #include "platform/wayland/kwinwindows.h"
 
 #include "platform/privatedirectory.h"
+#include "platform/wayland/compositorgeometry.h"
 #include "platform/wayland/kwinscriptreply.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,7 @@ struct Ahead {
     std::optional<KWinWindowList::Windows> answer;
     QElapsedTimer asked;
     bool unread[2] = {false, false};
+    QRect desktop; // read by the thread, set before it starts
 
     ~Ahead()
     {
@@ -190,7 +192,8 @@ void ask(std::promise<std::optional<KWinWindowList::Windows>> &promise, QDeadlin
         waitForAnswer(reply, deadline);
     }
     if (reply.isAnswered()) {
-        promise.set_value(KWinWindowList::parse(reply.text(), QCoreApplication::applicationPid()));
+        promise.set_value(KWinWindowList::parse(reply.text(), QCoreApplication::applicationPid(),
+                                                g_ahead.desktop));
     } else {
         if (id >= 0)
             explain(QStringLiteral("KWin did not answer in time"));
@@ -237,6 +240,7 @@ void askAhead()
         return;
     std::promise<std::optional<KWinWindowList::Windows>> promise;
     g_ahead.question = promise.get_future();
+    g_ahead.desktop = CompositorGeometry::desktop();
     g_ahead.thread = std::thread(askOnThread, std::move(promise), QDeadlineTimer(kAnswerMs));
     g_ahead.asked.start();
     g_ahead.unread[0] = g_ahead.unread[1] = true;

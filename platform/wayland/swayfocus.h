@@ -17,8 +17,8 @@ void askAhead();
 // sway session.
 std::optional<QRect> rect();
 
-// The focused window's rectangle in a GET_TREE answer; nothing when the focus is on a workspace,
-// an output or a split container.
-std::optional<QRect> focusedInTree(const QByteArray &tree);
+// The focused window's rectangle in a GET_TREE answer, its part on desktop; nothing when the focus
+// is on a workspace, an output or a split container.
+std::optional<QRect> focusedInTree(const QByteArray &tree, const QRect &desktop);
 
 } // namespace SwayFocus

@@ -1,5 +1,6 @@
 #include "platform/wayland/swaytree.h"
 
+#include "platform/wayland/compositorgeometry.h"
 #include "platform/wayland/swayipc.h"
 
 #include <QElapsedTimer>
@@ -26,12 +27,9 @@ struct Ahead {
 
 Ahead g_ahead;
 
-QRect rectOf(const QJsonValue &value)
+double number(const QJsonObject &rect, const char *key)
 {
-    const QJsonObject rect = value.toObject();
-    return QRect(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
-                 rect.value(QLatin1String("width")).toInt(),
-                 rect.value(QLatin1String("height")).toInt());
+    return rect.value(QLatin1String(key)).toDouble();
 }
 
 QByteArray askNow()
@@ -47,7 +45,13 @@ struct Layers {
     QList<QRect> fullScreen;
 };
 
-void collect(const QJsonObject &node, bool floating, qint64 ownPid, Layers &layers)
+struct Collected {
+    qint64 ownPid;
+    QRect desktop;
+    Layers layers;
+};
+
+void collect(const QJsonObject &node, bool floating, Collected &collected)
 {
     const QJsonArray nodes = node.value(QLatin1String("nodes")).toArray();
     const QJsonArray floatingNodes = node.value(QLatin1String("floating_nodes")).toArray();
@@ -57,11 +61,12 @@ void collect(const QJsonObject &node, bool floating, qint64 ownPid, Layers &laye
     if (window) {
         // Hidden tabs, other workspaces and the scratchpad are not visible.
         if (!node.value(QLatin1String("visible")).toBool() ||
-            node.value(QLatin1String("pid")).toInteger() == ownPid)
+            node.value(QLatin1String("pid")).toInteger() == collected.ownPid)
             return;
-        const QRect frame = SwayTree::frameOf(node);
+        const QRect frame = SwayTree::frameOf(node, collected.desktop);
         if (frame.isEmpty())
             return;
+        Layers &layers = collected.layers;
         if (node.value(QLatin1String("fullscreen_mode")).toInt() != 0)
             layers.fullScreen.append(frame);
         else if (floating)
@@ -71,9 +76,9 @@ void collect(const QJsonObject &node, bool floating, qint64 ownPid, Layers &laye
         return;
     }
     for (const QJsonValue &child : nodes)
-        collect(child.toObject(), floating, ownPid, layers);
+        collect(child.toObject(), floating, collected);
     for (const QJsonValue &child : floatingNodes)
-        collect(child.toObject(), true, ownPid, layers);
+        collect(child.toObject(), true, collected);
 }
 
 } // namespace
@@ -104,20 +109,23 @@ QByteArray take(Reader reader)
     return answer;
 }
 
-QRect frameOf(const QJsonObject &window)
+QRect frameOf(const QJsonObject &window, const QRect &desktop)
 {
-    const QRect rect = rectOf(window.value(QLatin1String("rect")));
-    const int title = rectOf(window.value(QLatin1String("deco_rect"))).height();
-    return rect.adjusted(0, -title, 0, 0);
+    const QJsonObject rect = window.value(QLatin1String("rect")).toObject();
+    const double title = number(window.value(QLatin1String("deco_rect")).toObject(), "height");
+    return CompositorGeometry::within(number(rect, "x"), number(rect, "y") - title,
+                                      number(rect, "width"), number(rect, "height") + title,
+                                      desktop);
 }
 
-QList<QRect> windowsIn(const QByteArray &tree, qint64 ownPid)
+QList<QRect> windowsIn(const QByteArray &tree, qint64 ownPid, const QRect &desktop)
 {
     const QJsonDocument document = QJsonDocument::fromJson(tree);
     if (!document.isObject())
         return {};
-    Layers layers;
-    collect(document.object(), false, ownPid, layers);
+    Collected collected{ownPid, desktop, {}};
+    collect(document.object(), false, collected);
+    const Layers &layers = collected.layers;
     QList<QRect> topFirst = layers.tiled + layers.floating + layers.fullScreen;
     std::reverse(topFirst.begin(), topFirst.end());
     return topFirst;

@@ -18,11 +18,12 @@ void askAhead();
 // now. Empty when sway does not answer in time or this is no sway session.
 QByteArray take(Reader reader);
 
-// A window's outer rectangle: sway gives its rectangle without the title bar.
-QRect frameOf(const QJsonObject &window);
+// A window's outer rectangle, its part on desktop: sway gives its rectangle without the title bar.
+QRect frameOf(const QJsonObject &window, const QRect &desktop);
 
 // The frames of the windows shown in a tree (tiled and floating, on the visible workspace of
-// every output), topmost first; those of process ownPid are left out.
-QList<QRect> windowsIn(const QByteArray &tree, qint64 ownPid);
+// every output), topmost first, each its part on desktop; those of process ownPid and those off
+// the desktop are left out.
+QList<QRect> windowsIn(const QByteArray &tree, qint64 ownPid, const QRect &desktop);
 
 } // namespace SwayTree

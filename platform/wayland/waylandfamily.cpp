@@ -1,6 +1,7 @@
 #include "platform/wayland/waylandfamily.h"
 
 #include "platform/portal/portalhotkeyservice.h"
+#include "platform/wayland/compositorgeometry.h"
 #include "platform/wayland/gnomeoverview.h"
 #include "platform/wayland/kwinwindows.h"
 #include "platform/wayland/swayfocus.h"
@@ -46,7 +47,7 @@ QList<QRect> WaylandFamily::takeWindows()
             KWinWindows::take(KWinWindows::Reader::Windows))
         return kwin->topFirst;
     return SwayTree::windowsIn(SwayTree::take(SwayTree::Reader::Windows),
-                               QCoreApplication::applicationPid());
+                               QCoreApplication::applicationPid(), CompositorGeometry::desktop());
 }
 
 // The compositor tells Qt what its panels leave free.

@@ -9,7 +9,12 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <atomic>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -175,6 +180,49 @@ private Q_SLOTS:
         s->flush();
         reopenStore();
         QCOMPARE(Settings::instance()->saveToFileQuality(), 55);
+    }
+
+    // A FIFO in place of the file would hold the start until someone writes to it: it reads as no
+    // file, and nothing waits on it, whatever the program does with its settings.
+    void fifoInPlaceOfTheFile()
+    {
+        const QString path = m_settings->home().settingsFile();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        // Lets a reader that waits on the FIFO go (and says so), so that a fault ends the test.
+        std::atomic<bool> done{false}, waitedOn{false};
+        std::thread writer([&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!done && clock.elapsed() < 5000) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    waitedOn = true;
+                    ::close(fd);
+                }
+                QThread::msleep(20);
+            }
+        });
+        openStore();
+        Settings *s = Settings::instance();
+        QCOMPARE(s->hotkey(), 44);
+        s->setSaveToFileQuality(55);
+        s->reload();
+        s->flush();
+        QCOMPARE(s->saveToFileQuality(), 55);
+        QThread::msleep(100); // a reader opening the FIFO late is seen too
+        done = true;
+        writer.join();
+        QVERIFY(!waitedOn);
+        struct stat status;
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+
+        // A file put back in its place is read at the next reload.
+        QVERIFY(QFile::remove(path));
+        m_settings->home().writeSettings("Hotkey=120\n");
+        s->reload();
+        QCOMPARE(s->hotkey(), 120);
     }
 
     void writtenValuesSurviveARestart()

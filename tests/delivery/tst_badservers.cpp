@@ -64,7 +64,13 @@ public:
     }
     void setBehaviour(const QByteArray &behaviour) { m_behaviour = behaviour; }
     QList<QByteArray> requests() const { return m_requests; }
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_streamed = 0;
+    }
+    // Bytes of the body of a "chunked" answer that the client took.
+    qint64 streamed() const { return m_streamed; }
 
 private:
     void serve(QTcpSocket *socket)
@@ -120,6 +126,10 @@ private:
         } else if (behaviour == "drip") {
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nh");
             m_dripping.append(socket);
+        } else if (behaviour == "chunked") {
+            socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+            connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { stream(socket); });
+            stream(socket);
         } else if (behaviour == "reset reply") {
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + kLink);
             socket->flush();
@@ -127,6 +137,24 @@ private:
         }
     }
 
+    // A body of 1 GiB in chunks, written as fast as the client reads it.
+    void stream(QTcpSocket *socket)
+    {
+        constexpr qint64 kChunk = 64 * 1024;
+        constexpr qint64 kBody = qint64(1) << 30;
+        static const QByteArray chunk = "10000\r\n" + QByteArray(kChunk, 'a') + "\r\n";
+        while (socket->bytesToWrite() < 4 * chunk.size() && m_streamed < kBody &&
+               socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(chunk);
+            m_streamed += kChunk;
+            if (m_streamed == kBody) {
+                socket->write("0\r\n\r\n");
+                socket->disconnectFromHost();
+            }
+        }
+    }
+
+    qint64 m_streamed = 0;
     QTcpServer *m_server;
     QByteArray m_behaviour = "link";
     QList<QByteArray> m_requests;
@@ -232,6 +260,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("behaviour");
         QTest::newRow("50 MB reply") << QByteArray("50 MB");
+        QTest::newRow("1 GB chunked reply") << QByteArray("chunked");
         QTest::newRow("binary reply") << QByteArray("binary");
         QTest::newRow("one byte a second") << QByteArray("drip");
         QTest::newRow("reset during the upload") << QByteArray("reset upload");
@@ -253,6 +282,10 @@ private Q_SLOTS:
         QCOMPARE(clipboardText(), kUnchanged);
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), kUnchanged);
         QVERIFY(QDir(stagingDir()).isEmpty());
+        // A reply without a length is cut once it passes the limit: the client reads no more than
+        // the limit and what the sockets hold on the way (a few MB).
+        QVERIFY2(m_server->streamed() < 32 * 1024 * 1024,
+                 qPrintable(QString::number(m_server->streamed())));
         // The redirect is not followed: only the image was posted (Qt itself posts once more
         // after a reset), and nothing else was asked.
         QVERIFY(!m_server->requests().isEmpty());

@@ -9,6 +9,7 @@ using Rect = std::optional<QRect>;
 namespace {
 
 constexpr qint64 kOwnPid = 4242;
+const QRect kDesktop(0, 0, 1920, 1080);
 
 // One window as the program's KWin script reports it: shown on the current desktop unless told.
 QByteArray window(int x, int stack, const QByteArray &more = {})
@@ -61,6 +62,20 @@ private Q_SLOTS:
                        R"({"x":0,"y":0,"width":0,"height":30,"stack":5,"pid":1,
                          "onDesktop":true,"onActivity":true})"})
             << QList<QRect>{QRect(10, 20, 100, 41)} << Rect(QRect(10, 20, 100, 41));
+        // Whatever the numbers, a frame is its part on the desktop; one that is not on it (or
+        // whose bottom would wrap past the largest int) is no window.
+        const auto frame = [](const QByteArray &geometry) {
+            return R"({)" + geometry + R"(,"stack":1,"pid":1,"onDesktop":true,"onActivity":true,
+                "active":true})";
+        };
+        QTest::newRow("absurd numbers")
+            << answer({frame(R"("x":0,"y":1e300,"width":100,"height":50)"),
+                       frame(R"("x":-1e300,"y":10,"width":1e308,"height":50)"),
+                       frame(R"("x":1900,"y":-40,"width":100,"height":1e300)"),
+                       frame(R"("x":-2147483648,"y":0,"width":2147483647,"height":50)"),
+                       frame(R"("x":0,"y":0,"width":-1e300,"height":50)")})
+            << QList<QRect>{QRect(0, 10, 1920, 50), QRect(1900, 0, 20, 1080)}
+            << Rect(QRect(1900, 0, 20, 1080));
         QTest::newRow("no windows") << answer({}) << QList<QRect>() << Rect();
     }
 
@@ -70,7 +85,7 @@ private Q_SLOTS:
         QFETCH(QList<QRect>, topFirst);
         QFETCH(Rect, active);
         const std::optional<KWinWindowList::Windows> windows =
-            KWinWindowList::parse(answer, kOwnPid);
+            KWinWindowList::parse(answer, kOwnPid, kDesktop);
         QVERIFY(windows);
         QCOMPARE(windows->topFirst, topFirst);
         QCOMPARE(windows->active, active);
@@ -88,7 +103,7 @@ private Q_SLOTS:
     void notAList()
     {
         QFETCH(QByteArray, answer);
-        QVERIFY(!KWinWindowList::parse(answer, kOwnPid));
+        QVERIFY(!KWinWindowList::parse(answer, kOwnPid, kDesktop));
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <libdeflate.h>
+#include <sys/resource.h>
 
 using TestSupport::samePixels;
 
@@ -135,6 +136,28 @@ QByteArray savedByQt(const QImage &image)
     return out;
 }
 
+// A file whose header claims width x height RGBA pixels, with stream as its pixels.
+QByteArray claiming(quint32 width, quint32 height, const QByteArray &stream)
+{
+    QByteArray header;
+    appendBigEndian(&header, width);
+    appendBigEndian(&header, height);
+    header.append("\x08\x06\x00\x00\x00", 5);
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(&out, "IHDR", header);
+    appendChunk(&out, "IDAT", stream);
+    appendChunk(&out, "IEND", {});
+    return out;
+}
+
+// The most memory the process has held so far, in MiB.
+long peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
 } // namespace
 
 // The screenshot files of the desktops' portals, read as Qt's reader reads them.
@@ -142,6 +165,27 @@ class TestPngPicture : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // First, while the process's peak is still low: a false header costs no memory. A 4 MB
+    // stream could hold 32768 x 32768 pixels, 4 GiB.
+    void falseClaimsTakeNoMemory_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addRow("no zlib stream") << claiming(32768, 32768, QByteArray(4200000, '\x55'));
+        QByteArray unfinished = zlibStream(QByteArray(1000, 0)).left(40);
+        unfinished.append(QByteArray(4200000, '\x55'));
+        QTest::addRow("more than Qt's allocation limit") << claiming(32768, 32768, unfinished);
+        unfinished.truncate(270000);
+        QTest::addRow("just over Qt's allocation limit") << claiming(8192, 8193, unfinished);
+    }
+
+    void falseClaimsTakeNoMemory()
+    {
+        QFETCH(QByteArray, file);
+        const long before = peakMiB();
+        QVERIFY(PngPicture::decode(file).isNull());
+        QVERIFY2(peakMiB() - before < 64, qPrintable(QString::number(peakMiB() - before)));
+    }
+
     void readsAsQtDoes_data()
     {
         QTest::addColumn<bool>("alpha");

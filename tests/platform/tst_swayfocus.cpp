@@ -10,6 +10,10 @@
 
 using Rect = std::optional<QRect>;
 
+namespace {
+const QRect kDesktop(-100, 0, 2020, 1080);
+}
+
 class TestSwayFocus : public QObject {
     Q_OBJECT
 
@@ -42,6 +46,19 @@ private Q_SLOTS:
                            "")
             << Rect();
         QTest::newRow("no focus") << inWorkspace(R"({"type":"con","nodes":[]})", "") << Rect();
+        // The smallest int less a title bar of the largest would overflow an int.
+        QTest::newRow("absurd numbers, off the desktop")
+            << inWorkspace(R"({"type":"con","focused":true,"nodes":[],
+                "rect":{"x":-2147483648,"y":-2147483648,"width":2147483647,"height":5},
+                "deco_rect":{"height":2147483647}})",
+                           "")
+            << Rect();
+        QTest::newRow("absurd numbers, partly on the desktop")
+            << inWorkspace(R"({"type":"con","focused":true,"nodes":[],
+                "rect":{"x":2000,"y":-2147483648,"width":2147483647,"height":2147483647},
+                "deco_rect":{"height":2147483647}})",
+                           "")
+            << Rect(QRect(2000, 0, 20, 1080));
         QTest::newRow("not json") << QByteArray("{\"type\":") << Rect();
         QTest::newRow("empty") << QByteArray() << Rect();
     }
@@ -50,7 +67,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, tree);
         QFETCH(Rect, expected);
-        QCOMPARE(SwayFocus::focusedInTree(tree), expected);
+        QCOMPARE(SwayFocus::focusedInTree(tree, kDesktop), expected);
     }
 
     // The windows shown, topmost first: full screen above floating above tiled, later floating
@@ -85,6 +102,7 @@ private Q_SLOTS:
             << QList<QRect>{frame(0)};
         QTest::newRow("full screen on top")
             << tree(window(0, true, 7, 1), window(50, true)) << QList<QRect>{frame(0), frame(50)};
+        QTest::newRow("off the desktop") << tree(window(5000, true), "") << QList<QRect>();
         QTest::newRow("not json") << QByteArray("{\"type\":") << QList<QRect>();
     }
 
@@ -92,7 +110,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, tree);
         QFETCH(QList<QRect>, expected);
-        QCOMPARE(SwayTree::windowsIn(tree, 42), expected);
+        QCOMPARE(SwayTree::windowsIn(tree, 42, kDesktop), expected);
     }
 
     // Asked ahead or at once, the answer is the focused window's frame as sway's tree has it.
