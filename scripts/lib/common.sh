@@ -22,6 +22,8 @@ KDE_PACKAGES=(kwin-wayland xdg-desktop-portal-kde qtwayland5 qml-module-qtquick-
 # gjs runs GNOME Shell's notification service, as on every GNOME desktop.
 GNOME_PACKAGES=(gnome-shell xdg-desktop-portal-gnome pipewire gjs)
 BENCH_PACKAGES=(libxcb-xtest0-dev)
+# scripts/fuzz: clang with libFuzzer and the sanitizers' runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Installed without their recommendations (sway's would bring Xwayland, a wallpaper tool, ...;
 # the desktops' would bring their whole workspaces).
 LEAN_PACKAGES=(libwayland-dev libwayland-bin qt6-wayland sway grim wl-clipboard wtype dbus
