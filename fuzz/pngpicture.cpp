@@ -7,8 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
-                                                    qsizetype(size));
+    const QByteArray file =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const QImage image = PngPicture::decodeCommonKind(file);
     if (image.isNull())
         return 0;

@@ -1,6 +1,6 @@
 // sway's tree (GET_TREE), read for its windows and for the focused one.
-#include "platform/wayland/swayfocus.h"
 #include "platform/wayland/swaytree.h"
+#include "platform/wayland/swayfocus.h"
 
 #include <cstdint>
 #include <cstdlib>
