@@ -177,6 +177,11 @@ private Q_SLOTS:
         QTest::newRow("text ends at NUL")
             << QByteArray("body\nhttp://h/pp0a\xc3\xa9").append('\0').append("tail") << true
             << kCopied << QStringLiteral("http://h/pp0aé");
+        // A second line would run as a command when the link is pasted into a terminal.
+        QTest::newRow("second line")
+            << QByteArray("body\nhttp://good/\nrm -rf ~/x") << false << kFailed << kUnchanged;
+        QTest::newRow("ends inside a character")
+            << QByteArray("body\nhttp://x/caf\xe9") << false << kFailed << kUnchanged;
         QTest::newRow("connection dropped")
             << QByteArray("close") << false << kFailed << kUnchanged;
         QTest::newRow("server down") << QByteArray("down") << false << kFailed << kUnchanged;
