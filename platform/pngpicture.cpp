@@ -129,19 +129,12 @@ bool unfilter(int filter, unsigned char *row, const unsigned char *above, std::s
     }
 }
 
-// One unfiltered row as opaque 32-bit pixels. A desktop is opaque; where a picture is not, each
-// pixel is laid on black here, as Qt's conversion does, with no second image for it.
+// One unfiltered row as opaque 32-bit pixels. A desktop is opaque; where a picture is not, its
+// alpha is dropped here, as Qt's conversion to Format_RGB32 does, with no second image for it.
 void storeRow(const unsigned char *row, std::uint32_t *out, std::uint32_t width, int channels)
 {
-    if (channels == 3) {
-        for (std::uint32_t x = 0; x < width; ++x, row += 3)
-            out[x] = qRgb(row[0], row[1], row[2]);
-        return;
-    }
-    for (std::uint32_t x = 0; x < width; ++x, row += 4) {
-        const QRgb pixel = qRgba(row[0], row[1], row[2], row[3]);
-        out[x] = row[3] == 0xff ? pixel : qPremultiply(pixel) | 0xff000000u;
-    }
+    for (std::uint32_t x = 0; x < width; ++x, row += channels)
+        out[x] = qRgb(row[0], row[1], row[2]);
 }
 
 // The stream's first two bytes: deflate, a window of at most 32 KiB, no preset dictionary, and the

@@ -198,7 +198,7 @@ private Q_SLOTS:
         }
         QTest::addRow("RGB, mixed") << false << false << kMixed;
         QTest::addRow("RGBA, mixed") << true << false << kMixed;
-        QTest::addRow("RGBA translucent (laid on black)") << true << true << kMixed;
+        QTest::addRow("RGBA translucent (alpha dropped, as Qt does)") << true << true << kMixed;
     }
 
     void readsAsQtDoes()
