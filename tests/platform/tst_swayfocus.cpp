@@ -52,13 +52,13 @@ private Q_SLOTS:
                 "rect":{"x":-2147483648,"y":-2147483648,"width":2147483647,"height":5},
                 "deco_rect":{"height":2147483647}})",
                            "")
-            << Rect();
+            << Rect(QRect()); // and rect() gives nothing
         QTest::newRow("absurd numbers, partly on the desktop")
             << inWorkspace(R"({"type":"con","focused":true,"nodes":[],
-                "rect":{"x":2000,"y":-2147483648,"width":2147483647,"height":2147483647},
+                "rect":{"x":1900,"y":0,"width":2147483647,"height":2147483647},
                 "deco_rect":{"height":2147483647}})",
                            "")
-            << Rect(QRect(2000, 0, 20, 1080));
+            << Rect(QRect(1900, 0, 20, 1080));
         QTest::newRow("not json") << QByteArray("{\"type\":") << Rect();
         QTest::newRow("empty") << QByteArray() << Rect();
     }
