@@ -35,6 +35,9 @@ TrayIcon::TrayIcon(QObject *parent)
 
 TrayIcon::~TrayIcon()
 {
+    // Where the tray is the desktop's StatusNotifierItem (Wayland, D-Bus), Qt builds the menu a
+    // platform twin whose items it frees only as actions leave the menu, never with the menu.
+    trayIconMenu->clear();
     trayIcon->setVisible(false);
     if (globalTrayIcon == this)
         globalTrayIcon = nullptr;
