@@ -597,7 +597,8 @@ private Q_SLOTS:
         {
             Program glimra({}, {}, {});
             QVERIFY(glimra.waitForPopup(hint));
-            QVERIFY(DesktopKeys::setKdeShortcut(action, {Qt::CTRL | Qt::SHIFT | Qt::Key_Print}));
+            QVERIFY(DesktopKeys::setKdeShortcut(
+                action, {(Qt::CTRL | Qt::SHIFT | Qt::Key_Print).toCombined()}));
             QTest::qWait(2500); // the popup closed: the capture is checked against the bare desktop
             QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
             QVERIFY(glimra.waitForShown(1));
