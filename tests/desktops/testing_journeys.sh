@@ -16,6 +16,11 @@ child=
 
 finish() {
     [ -n "$child" ] && kill "$child" 2>/dev/null && wait "$child" 2>/dev/null
+    # The pictures that failed journeys leave in the root's /tmp, which goes with the root's mounts.
+    if [ -n "$TESTING_TMP" ] && compgen -G "$TESTING_TMP/glimra-*.png" >/dev/null; then
+        mkdir -p "$build/failed" && cp "$TESTING_TMP"/glimra-*.png "$build/failed/" &&
+            say "The failed journeys' pictures: $build/failed/"
+    fi
     unmount_testing_root
 }
 trap finish EXIT
