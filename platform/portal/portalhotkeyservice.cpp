@@ -1,5 +1,6 @@
 #include "platform/portal/portalhotkeyservice.h"
 
+#include "platform/portal/hostregistry.h"
 #include "platform/portal/kglobalaccelaction.h"
 #include "platform/portal/portalrequest.h"
 #include "platform/portal/shortcuttrigger.h"
@@ -96,7 +97,7 @@ PortalHotkeyService::PortalHotkeyService()
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_registry,
                 &KGlobalAccelAction::deactivate);
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = HostRegistry::bus();
     if (!bus.isConnected())
         return;
     // QtDBus delivers signals only to slots named by their signature.
@@ -104,9 +105,13 @@ PortalHotkeyService::PortalHotkeyService()
                 QStringLiteral("Activated"), this, SLOT(activated(QDBusMessage)));
     auto *watcher = new QDBusServiceWatcher(PortalRequest::kService, bus,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(
-        watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-        [this](const QString &, const QString &, const QString &owner) { portalRestarted(owner); });
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &owner) {
+                // A portal that went away forgets the program's name with its connection.
+                if (owner.isEmpty())
+                    HostRegistry::forget();
+                portalRestarted(owner);
+            });
 }
 
 QString PortalHotkeyService::shortcutId(int id)
@@ -124,7 +129,9 @@ bool PortalHotkeyService::registerHotKey(WId window, int id, unsigned int modifi
     registration.widget = QWidget::find(window);
     if (!registration.widget || !registration.widget->isVisible()) {
         registration.trigger = ShortcutTrigger::fromVirtualKey(modifiers, virtualKey);
-        if (registration.trigger.isEmpty() || m_state == State::Unavailable)
+        // Where the portal refused, KDE's registry still tells the capture's presses.
+        if (registration.trigger.isEmpty() ||
+            (m_state == State::Unavailable && !(id == 0 && m_registry->isAvailable())))
             return false;
         for (const Registration &other : std::as_const(m_registrations)) {
             if (other.trigger == registration.trigger)
@@ -172,17 +179,20 @@ void PortalHotkeyService::update()
         return;
     m_state = State::Asking;
     // KDE's registry, where it is, decides whether the portal is asked at all.
-    m_registry->activate([this, wanted](bool) { openSession(wanted); });
+    HostRegistry::registerThen(
+        [this, wanted] { m_registry->activate([this, wanted](bool) { openSession(wanted); }); });
 }
 
-// A key chosen in the registry needs no portal: binding would only open System Settings again.
+// A key chosen in the registry needs no portal. Plasma 5's portal binds nothing and opens System
+// Settings at every call, where the registry's own entry is the one to set: it is never asked.
+// Plasma 6's asks once in a dialog of its own and binds the same keys again at each later start.
 void PortalHotkeyService::openSession(const QMap<QString, QString> &binding)
 {
-    if (m_registry->isAvailable() && m_registry->hasKey()) {
+    if (m_registry->isAvailable() && (m_registry->hasKey() || isPlasma5())) {
         closeSession();
         m_bound = binding;
         m_state = State::Idle;
-        reportHint(HotkeyHint::None);
+        reportHint(m_registry->hasKey() ? HotkeyHint::None : HotkeyHint::SystemSettings);
         update();
         return;
     }
@@ -194,12 +204,19 @@ void PortalHotkeyService::openSession(const QMap<QString, QString> &binding)
 
 void PortalHotkeyService::checkPortal()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = HostRegistry::bus();
     if (!bus.isConnected()) {
         giveUp(QStringLiteral("no session bus"));
         return;
     }
     m_state = State::Asking;
+    // The portal learns who asks before the first question.
+    HostRegistry::registerThen([this] { askVersion(); });
+}
+
+void PortalHotkeyService::askVersion()
+{
+    QDBusConnection bus = HostRegistry::bus();
     QDBusMessage get = QDBusMessage::createMethodCall(
         PortalRequest::kService, PortalRequest::kPath,
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
@@ -226,7 +243,7 @@ void PortalHotkeyService::createSession(const QMap<QString, QString> &binding, c
     m_state = State::Asking;
     const QVariantMap options = {{QStringLiteral("session_handle_token"), token}};
     PortalRequest::start(
-        QDBusConnection::sessionBus(), kInterface, QStringLiteral("CreateSession"), {}, options,
+        HostRegistry::bus(), kInterface, QStringLiteral("CreateSession"), {}, options,
         kPortalAnswerMs,
         [this, binding, token](uint code, const QVariantMap &results, PortalRequest::Trouble,
                                const QString &detail) {
@@ -241,9 +258,9 @@ void PortalHotkeyService::createSession(const QMap<QString, QString> &binding, c
                            .arg(detail.isEmpty() ? QString::number(code) : detail));
                 return;
             }
-            QDBusConnection::sessionBus().connect(PortalRequest::kService, m_session,
-                                                  kSessionInterface, QStringLiteral("Closed"), this,
-                                                  SLOT(sessionClosed(QVariantMap)));
+            HostRegistry::bus().connect(PortalRequest::kService, m_session, kSessionInterface,
+                                        QStringLiteral("Closed"), this,
+                                        SLOT(sessionClosed(QVariantMap)));
             bind(binding);
         });
 }
@@ -262,30 +279,31 @@ void PortalHotkeyService::bind(const QMap<QString, QString> &binding)
     const QVariantList arguments = {QVariant::fromValue(QDBusObjectPath(m_session)),
                                     QVariant::fromValue(shortcuts), QString()};
     // The desktop may ask the user to confirm: no time limit on the answer.
-    PortalRequest::start(QDBusConnection::sessionBus(), kInterface, QStringLiteral("BindShortcuts"),
-                         arguments, {}, 0,
-                         [this, binding](uint code, const QVariantMap &results,
-                                         PortalRequest::Trouble, const QString &detail) {
-                             if (code != 0) {
-                                 giveUp(
-                                     QStringLiteral("the shortcut was not bound (%1)")
-                                         .arg(detail.isEmpty() ? QString::number(code) : detail));
-                                 return;
-                             }
-                             bound(binding, results);
-                         });
+    PortalRequest::start(
+        HostRegistry::bus(), kInterface, QStringLiteral("BindShortcuts"), arguments, {}, 0,
+        [this, binding](uint code, const QVariantMap &results, PortalRequest::Trouble,
+                        const QString &detail) {
+            if (code != 0) {
+                giveUp(QStringLiteral("the shortcut was not bound (%1)")
+                           .arg(detail.isEmpty() ? QString::number(code) : detail));
+                return;
+            }
+            bound(binding, results);
+        });
 }
 
 // The portal answers with the shortcuts it holds and the key of each; one without a key is left
-// to the desktop's settings (Plasma 5.27 answers with none at all).
+// to the desktop's settings: on KDE the registry's entry, where the user may also have set one.
 void PortalHotkeyService::bound(const QMap<QString, QString> &binding, const QVariantMap &results)
 {
     m_bound = binding;
     m_state = State::Idle;
-    if (m_registry->isAvailable())
+    if (hasKey(results, shortcutId(0)))
+        reportHint(HotkeyHint::None);
+    else if (m_registry->isAvailable())
         reportHint(m_registry->hasKey() ? HotkeyHint::None : HotkeyHint::SystemSettings);
     else
-        reportHint(hasKey(results, shortcutId(0)) ? HotkeyHint::None : HotkeyHint::DesktopSettings);
+        reportHint(HotkeyHint::DesktopSettings);
     update();
 }
 
@@ -293,7 +311,7 @@ void PortalHotkeyService::closeSession()
 {
     if (m_session.isEmpty())
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = HostRegistry::bus();
     bus.disconnect(PortalRequest::kService, m_session, kSessionInterface, QStringLiteral("Closed"),
                    this, SLOT(sessionClosed(QVariantMap)));
     bus.asyncCall(QDBusMessage::createMethodCall(PortalRequest::kService, m_session,
@@ -325,8 +343,9 @@ void PortalHotkeyService::activated(const QDBusMessage &message)
         return;
     const QString shortcut = arguments.at(1).toString();
     for (const Registration &registration : std::as_const(m_registrations)) {
-        // KDE's registry tells the capture's presses itself; the portal passes the same ones on.
-        if (registration.id == 0 && m_registry->isAvailable())
+        // A key in KDE's registry is told by the registry itself; Plasma 5's portal passes the
+        // same presses on.
+        if (registration.id == 0 && m_registry->isAvailable() && m_registry->hasKey())
             continue;
         if (!registration.trigger.isEmpty() && shortcutId(registration.id) == shortcut)
             post(registration.widget, registration.window, registration.id);
@@ -341,9 +360,20 @@ void PortalHotkeyService::registryPressed()
     }
 }
 
+// On KDE the registry's entry still takes a key: binding a command would be the wrong advice.
 void PortalHotkeyService::giveUp(const QString &why)
 {
     m_state = State::Unavailable;
+    if (m_registry->isAvailable()) {
+        qWarning("glimra: the desktop's shortcut portal refused: %s", qPrintable(why));
+        reportHint(m_registry->hasKey() ? HotkeyHint::None : HotkeyHint::SystemSettings);
+        return;
+    }
     qWarning("glimra: no global hotkey: %s", qPrintable(why));
     reportHint(HotkeyHint::BindCommand);
+}
+
+bool PortalHotkeyService::isPlasma5()
+{
+    return qEnvironmentVariable("KDE_SESSION_VERSION") == QLatin1String("5");
 }

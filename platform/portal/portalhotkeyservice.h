@@ -24,8 +24,10 @@ class KGlobalAccelAction;
 //
 // On KDE Plasma the capture hotkey is the program's own entry in KDE's shortcut registry
 // (KGlobalAccelAction), whose key the user chooses in System Settings: its presses come from the
-// registry, and the portal is asked to bind only while no key is chosen (Plasma then opens the
-// settings page).
+// registry. The portal is asked to bind only while no key is chosen there, and only on Plasma 6,
+// whose portal asks the user once and binds the same key again at every later start (Plasma 5's
+// binds nothing and opens the settings page at every call). The portal is first told which
+// desktop entry the program is (HostRegistry): GNOME 48 and later bind nothing for an unnamed one.
 class PortalHotkeyService : public QObject, public HotkeyBackend {
     Q_OBJECT
 
@@ -57,6 +59,7 @@ private:
     QMap<QString, QString> wantedBinding() const;
     void update();
     void checkPortal();
+    void askVersion();
     void openSession(const QMap<QString, QString> &binding);
     void createSession(const QMap<QString, QString> &binding, const QString &token);
     void bind(const QMap<QString, QString> &binding);
@@ -64,6 +67,7 @@ private:
     void closeSession();
     void portalRestarted(const QString &owner);
     void giveUp(const QString &why);
+    static bool isPlasma5();
 
     QList<Registration> m_registrations;
     State m_state = State::Unknown;

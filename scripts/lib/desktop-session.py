@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs a private headless KDE Plasma or GNOME session and stays its parent until told to stop.
 
-Usage: desktop-session.py kde|gnome RUNTIME_DIR WIDTHxHEIGHT [--outputs N] [--trust EXECUTABLE]...
-       [--qml DIR]
+Usage: desktop-session.py kde|gnome RUNTIME_DIR WIDTHxHEIGHT [--outputs N]
+       [--trust EXECUTABLE[=ID]]... [--qml DIR]
 
 The real compositor (kwin_wayland --virtual, gnome-shell --headless), a private session bus (and,
 for GNOME Shell, an empty private system bus), and the real xdg-desktop-portal that sees only this
@@ -56,21 +56,41 @@ def libexec(name):
 
 
 def trust(env, executables):
-    """Desktop files that give each executable KWin's restricted interfaces."""
+    """Desktop files that give each executable KWin's restricted interfaces; EXECUTABLE=ID names
+    the file ID.desktop, the entry that the program tells the portals it is."""
     folder = os.path.join(env["XDG_DATA_HOME"], "applications")
     os.makedirs(folder, exist_ok=True)
     for number, executable in enumerate(executables):
-        with open(os.path.join(folder, f"glimra-trusted-{number}.desktop"), "w") as file:
+        executable, _, entry = executable.partition("=")
+        entry = entry or f"glimra-trusted-{number}"
+        with open(os.path.join(folder, f"{entry}.desktop"), "w") as file:
             file.write("[Desktop Entry]\nType=Application\nName=Trusted\nNoDisplay=true\n"
                        f"Exec={os.path.realpath(executable)}\n"
                        "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"
                        "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n")
-    subprocess.run(["kbuildsycoca5", "--noincremental"], env=env,
+    # KDE Frameworks 5 or 6, as KWin's release.
+    builder = shutil.which("kbuildsycoca6") or shutil.which("kbuildsycoca5") or "kbuildsycoca5"
+    subprocess.run([builder, "--noincremental"], env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-KDE_ENVIRONMENT = {"XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
-                   "KDE_SESSION_VERSION": "5"}
+def copy_kwin(runtime):
+    """A copy of kwin_wayland: the installed binary carries a file capability that a container may
+    not grant; a copy carries none. It keeps its name, which KWin 6 needs."""
+    kwin = os.path.join(runtime, "kwin_wayland")
+    shutil.copy(shutil.which("kwin_wayland") or "/usr/bin/kwin_wayland", kwin)
+    return kwin
+
+
+def kwin_major(runtime):
+    """The major release of the installed KWin (5 or 6); 5 when it does not say."""
+    answer = subprocess.run([copy_kwin(runtime), "--version"], capture_output=True, text=True)
+    words = answer.stdout.split()
+    release = words[-1] if words else ""
+    return release.split(".")[0] if release[:1].isdigit() else "5"
+
+
+KDE_ENVIRONMENT = {"XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true"}
 GNOME_ENVIRONMENT = {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_DESKTOP": "gnome"}
 # GNOME Shell's screen recorder (a gjs service started through the bus) hangs in a headless
 # session, and GNOME Shell and its portal backend wait for it at start: the bus is told it cannot
@@ -90,11 +110,7 @@ def make_unstartable(env, names):
 def kde(runtime, env, width, height, options, quiet):
     """Starts KWin; its processes, the name of its portal backend, the backend's portal files,
     and the bus name the compositor takes once it is up."""
-    trust(env, options.trust)
-    # The installed binary carries a file capability that a container may not grant; a copy
-    # carries none.
-    kwin = os.path.join(runtime, "kwin_wayland")
-    shutil.copy(shutil.which("kwin_wayland") or "/usr/bin/kwin_wayland", kwin)
+    kwin = copy_kwin(runtime)
     compositor = subprocess.Popen(
         [kwin, "--virtual", "--width", str(width), "--height", str(height),
          "--output-count", str(options.outputs), "--socket", DISPLAY_NAME, "--no-lockscreen"],
@@ -116,6 +132,10 @@ def gnome(runtime, env, width, height, options, quiet):
     if not wait_for(lambda: os.path.exists(system_bus), 5):
         log("the private system bus did not start")
     env = dict(env, DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={system_bus}")
+    # GNOME 50 opens the overview when the pointer passes the top left corner, as the journeys'
+    # pointer does; a setting since GNOME 3.34.
+    subprocess.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-hot-corners",
+                    "false"], env=env, stdout=quiet, stderr=quiet)
     monitors = ["--virtual-monitor", f"{width}x{height}"] * options.outputs
     compositor = subprocess.Popen(
         ["gnome-shell", "--headless", "--wayland", "--no-x11", *monitors, "--wayland-display",
@@ -168,6 +188,8 @@ def main():
         "XDG_DESKTOP_PORTAL_DIR": portals,
     })
     env.update(KDE_ENVIRONMENT if options.desktop == "kde" else GNOME_ENVIRONMENT)
+    if options.desktop == "kde":
+        env["KDE_SESSION_VERSION"] = kwin_major(runtime)
     if options.desktop == "gnome":
         make_unstartable(env, GNOME_UNSTARTABLE)
     if options.qml:
@@ -183,6 +205,8 @@ def main():
         log("the session bus did not start")
         end_all(started)
         return 1
+    # The portals look up a program's entry too (by the id it tells them).
+    trust(env, options.trust)
     start_compositor = kde if options.desktop == "kde" else gnome
     processes, backend, portal_files, compositor_name = start_compositor(
         runtime, env, width, height, options, quiet)

@@ -77,8 +77,8 @@ private:
     {
         const QString path = m_tmp.filePath(name);
         QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(data);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            qWarning("cannot write %s", qPrintable(path));
         return path;
     }
 
@@ -435,7 +435,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, shown);
         QTemporaryDir root;
-        QFile(root.filePath(QStringLiteral("blocker"))).open(QIODevice::WriteOnly);
+        QVERIFY(QFile(root.filePath(QStringLiteral("blocker"))).open(QIODevice::WriteOnly));
         const bool relative = directory != QLatin1String("choose") && !directory.isEmpty();
         Settings::instance()->setSaveToFilePath(relative ? root.filePath(directory) : directory);
         Settings::instance()->setSaveToFileQuality(55);

@@ -99,7 +99,8 @@ const QHash<QString, Key> &keys()
         {QStringLiteral("Return"), {28}}, {QStringLiteral("Tab"), {15}},
         {QStringLiteral("Escape"), {1}},  {QStringLiteral("ctrl"), {29}},
         {QStringLiteral("shift"), {42}},  {QStringLiteral("c"), {46}},
-        {QStringLiteral("Print"), {99}},
+        {QStringLiteral("Print"), {99}},  {QStringLiteral("alt"), {56}},
+        {QStringLiteral("a"), {30}},
     };
     return table;
 }
@@ -139,7 +140,7 @@ bool start(const QSize &size, int outputs)
                                    "--trust",
                                    GLIMRA_KDEINPUT,
                                    "--trust",
-                                   GLIMRA_BINARY,
+                                   GLIMRA_BINARY "=" GLIMRA_APP_ID,
                                    "--outputs",
                                    QByteArray::number(outputs)};
     std::vector<char *> argv;
@@ -207,7 +208,8 @@ bool allowScreenshots()
 {
     if (state().desktop != Desktop::Gnome)
         return true;
-    // The answer GNOME keeps once the user allowed it: for every host program (app id "").
+    // The answer GNOME keeps once the user allowed it: for every host program (app id ""). The
+    // program's screenshots come from a connection that it gives no name.
     const QDBusMessage reply =
         permissionStore(QStringLiteral("SetPermission"),
                         {QStringLiteral("screenshot"), true, QStringLiteral("screenshot"),
@@ -264,6 +266,16 @@ QStringList portalFiles()
              QDir(folder).entryInfoList({QStringLiteral("*.png")}, QDir::Files))
             files << file.filePath();
     return files;
+}
+
+bool hasShortcutPortal()
+{
+    const QDBusMessage reply = callSession(
+        QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+        {QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("version")});
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 QString portalBackend()
@@ -523,14 +535,14 @@ void Program::readErrors()
     }
 }
 
-bool Program::waitForShown(int count)
+bool Program::waitForShown(int count, int timeoutMs)
 {
     return waitUntil(
         [&] {
             readErrors();
             return m_shown >= count;
         },
-        20000);
+        timeoutMs);
 }
 
 bool Program::waitForError(const QByteArray &text, int timeoutMs)

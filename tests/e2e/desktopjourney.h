@@ -42,6 +42,8 @@ bool setOverview(bool open);
 QImage screenshot();
 // The pictures that the portal backend left in its folders.
 QStringList portalFiles();
+// Whether the desktop's portals offer GlobalShortcuts (GNOME 48 and later, KDE Plasma).
+bool hasShortcutPortal();
 // The bus name of the desktop's portal backend.
 QString portalBackend();
 // The process that owns the name on the session bus; 0 when none does.
@@ -92,7 +94,7 @@ public:
     // Runs `glimra --capture` again: the running copy captures.
     bool capture();
     // Waits until the overlay has been shown count times since the start: its grab is done then.
-    bool waitForShown(int count);
+    bool waitForShown(int count, int timeoutMs = 20000);
     // Waits until the program has said text on standard error.
     bool waitForError(const QByteArray &text, int timeoutMs = 20000);
     // Waits until the program has said that the popup shows text ("popup: TEXT").

@@ -255,10 +255,11 @@ void writeSettings(const QByteArray &lines)
     const QString path = QDir::homePath() + QStringLiteral("/Application Data/Glimra/glimra.ini");
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(
-        "[General]\nCheckUpdates=false\nShowMenuByDefault=false\nDoubleClickDrawing=false\n" +
-        lines);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write("[General]\nCheckUpdates=false\nShowMenuByDefault=false\n"
+                   "DoubleClickDrawing=false\n" +
+                   lines) < 0)
+        qWarning("cannot write %s", qPrintable(path));
 }
 
 QString clipboardText(const QString &selection)

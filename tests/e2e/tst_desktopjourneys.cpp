@@ -240,6 +240,40 @@ private Q_SLOTS:
 
     void cleanup() { m_home.reset(); }
 
+    // GNOME 48 and later bind the program's key through the GlobalShortcuts portal, once the
+    // program has told the portal which desktop entry it is. The first start asks in GNOME's "Add
+    // Keyboard Shortcuts" dialog (answered with its Add button, Alt+A) and the key captures; the
+    // next start binds it again without asking. Neither tells the user to bind a command. First:
+    // the dialog of the first start would lie over what the other journeys expect to see.
+    void gnomePortalShortcutCaptures()
+    {
+        if (Session::desktop() != Desktop::Gnome || !Session::hasShortcutPortal())
+            QSKIP("GNOME with the shortcut portal (48 and later) only");
+        const QString hint = QStringLiteral("Bind a key to glimra --capture");
+        const QString dialog = QStringLiteral("org.gnome.Settings.GlobalShortcutsProvider");
+        saveToFile();
+        for (int start = 1; start <= 2; ++start) {
+            Program glimra({}, {}, {});
+            if (start == 1)
+                QTRY_VERIFY_WITH_TIMEOUT(Session::ownerPid(dialog) > 0, 20000);
+            QVERIFY(!glimra.waitForPopup(hint, 4000));
+            // The dialog takes seconds to come up on a busy machine: Add, and the key, until the
+            // key captures. Before the dialog is up, neither does anything.
+            bool shown = false;
+            for (int attempt = 0; attempt < (start == 1 ? 6 : 1) && !shown; ++attempt) {
+                if (start == 1)
+                    QVERIFY(m_input->key(QStringLiteral("alt+a")));
+                QTest::qWait(1000);
+                QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
+                shown = glimra.waitForShown(1, 4000);
+            }
+            QVERIFY2(shown, qPrintable(QString::number(start)));
+            QVERIFY(waitForOverlay(true, m_desktop));
+            QVERIFY(m_input->key(QStringLiteral("Escape")));
+            QVERIFY(waitForOverlay(false, m_desktop));
+        }
+    }
+
     // `glimra --capture` opens the overlay over the whole screen; a drag and Return save exactly
     // what the desktop showed there, and the portal's own file is gone. Esc then cancels the next.
     void captureDragReturnSavesWhatTheScreenShows()
@@ -597,7 +631,8 @@ private Q_SLOTS:
         {
             Program glimra({}, {}, {});
             QVERIFY(glimra.waitForPopup(hint));
-            QVERIFY(DesktopKeys::setKdeShortcut(action, {Qt::CTRL | Qt::SHIFT | Qt::Key_Print}));
+            QVERIFY(DesktopKeys::setKdeShortcut(
+                action, {(Qt::CTRL | Qt::SHIFT | Qt::Key_Print).toCombined()}));
             QTest::qWait(2500); // the popup closed: the capture is checked against the bare desktop
             QVERIFY(m_input->key(QStringLiteral("ctrl+shift+Print")));
             QVERIFY(glimra.waitForShown(1));
@@ -627,8 +662,8 @@ private Q_SLOTS:
     // custom shortcut made as GNOME's Settings makes it captures in the running copy.
     void gnomeCustomShortcutCaptures()
     {
-        if (Session::desktop() != Desktop::Gnome)
-            QSKIP("GNOME only");
+        if (Session::desktop() != Desktop::Gnome || Session::hasShortcutPortal())
+            QSKIP("GNOME without the shortcut portal (43) only");
         const QString hint = QStringLiteral("Bind a key to glimra --capture");
         const auto forget = qScopeGuard([] { DesktopKeys::setGnomeShortcut(); });
         saveToFile();

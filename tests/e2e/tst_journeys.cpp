@@ -211,7 +211,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        QFile(dir.filePath(QStringLiteral("blocker"))).open(QIODevice::WriteOnly);
+        QVERIFY(QFile(dir.filePath(QStringLiteral("blocker"))).open(QIODevice::WriteOnly));
         settings.replace("BLOCKED", dir.filePath(QStringLiteral("blocker/shots")).toUtf8());
         writeSettings(settings);
         // Nothing listens on port 1 of this machine.
