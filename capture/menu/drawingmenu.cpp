@@ -1,6 +1,5 @@
 #include "capture/menu/drawingmenu.h"
 
-#include "capture/overlay/captureform.h"
 #include "capture/tools/tooltable.h"
 #include "core/settings.h"
 
@@ -14,9 +13,8 @@
 
 // A tool window of its own: window managers keep it above the overlay it belongs to, even when
 // they treat the frameless full-screen overlay as a full-screen window.
-DrawingMenu::DrawingMenu(CaptureForm *form)
-    : QWidget(form, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_owner(form)
+DrawingMenu::DrawingMenu(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setupUi();
     for (const ToolButton &tool : std::as_const(m_toolButtons))
@@ -151,11 +149,9 @@ ToolMode DrawingMenu::checkedMode() const
 void DrawingMenu::ModeChanged(bool)
 {
     hideSizeControls();
-    if (!m_owner)
-        return;
     for (const ToolButton &tool : std::as_const(m_toolButtons)) {
         if (tool.button->isChecked()) {
-            m_owner->setTool(int(tool.mode));
+            Q_EMIT toolChosen(tool.mode);
             showSizeControlsFor(tool.mode);
         }
     }
@@ -163,7 +159,7 @@ void DrawingMenu::ModeChanged(bool)
 
 void DrawingMenu::showSizeControlsFor(ToolMode mode)
 {
-    switch (sizeKind(mode)) {
+    switch (toolEntry(mode).size) {
     case SizeKind::Line:
         showSizeControls(kMinLineSize, kMaxLineSize, m_lineSize);
         break;
@@ -196,7 +192,7 @@ void DrawingMenu::hideSizeControls()
 void DrawingMenu::SizeChanged(int value)
 {
     Settings *settings = Settings::instance();
-    switch (sizeKind(checkedMode())) {
+    switch (toolEntry(checkedMode()).size) {
     case SizeKind::Line:
         m_lineSize = value;
         settings->setFavLineSize(value);

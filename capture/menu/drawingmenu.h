@@ -1,11 +1,11 @@
 #pragma once
 
+#include "capture/tools/drawingstyle.h"
 #include "capture/tools/toolmode.h"
 
 #include <QColor>
 #include <QWidget>
 
-class CaptureForm;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -13,8 +13,9 @@ class QVBoxLayout;
 
 // The floating tool palette of the capture overlay: a button for each tool and, for the drawing
 // tools, a colour button and a size slider. Colour, line width and text size are the user's
-// favourites from the settings, stored again as soon as they change.
-class DrawingMenu : public QWidget {
+// favourites from the settings, stored again as soon as they change. It tells which tool the user
+// chose and nothing else; whoever owns it connects toolChosen.
+class DrawingMenu : public QWidget, public DrawingStyle {
     Q_OBJECT
 
 public:
@@ -23,18 +24,23 @@ public:
     static constexpr int kMinTextSize = 9;
     static constexpr int kMaxTextSize = 72;
 
-    explicit DrawingMenu(CaptureForm *form);
+    // A tool window above parent's window.
+    explicit DrawingMenu(QWidget *parent);
 
     // Back to how a new menu starts: the selection tool, the favourite colour and sizes from the
-    // settings, no size controls. The owner's tools must exist: choosing a tool tells the owner.
+    // settings, no size controls. The overlay's tools must exist: a change of tool is told.
     void reset();
 
-    QColor color() const { return m_color; }
-    int lineSize() const { return m_lineSize; }
-    int textSize() const { return m_textSize; }
+    QColor color() const override { return m_color; }
+    int lineSize() const override { return m_lineSize; }
+    int textSize() const override { return m_textSize; }
 
-    // As if its button were pressed.
+    // As if its button were pressed: toolChosen tells it unless mode is chosen already.
     void chooseTool(ToolMode mode);
+
+Q_SIGNALS:
+    // The user chose another tool, with its button or its key.
+    void toolChosen(ToolMode mode);
 
 public Q_SLOTS:
     void ModeChanged(bool value);
@@ -57,7 +63,6 @@ private:
     void hideSizeControls();
     QList<QWidget *> sizeControls() const;
 
-    CaptureForm *m_owner;
     QPoint m_pressOffset;
     QColor m_color;
     int m_textSize = 0;

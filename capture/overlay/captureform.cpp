@@ -5,14 +5,8 @@
 #include "capture/overlay/highlightedarea.h"
 #include "capture/overlay/myqgraphicsview.h"
 #include "capture/overlay/selectionsizelabel.h"
-#include "capture/tools/arrowtool.h"
-#include "capture/tools/markertool.h"
-#include "capture/tools/pentool.h"
-#include "capture/tools/pixelatetool.h"
-#include "capture/tools/pointertool.h"
 #include "capture/tools/selecttool.h"
-#include "capture/tools/shapetool.h"
-#include "capture/tools/texttool.h"
+#include "capture/tools/toolbase.h"
 #include "capture/tools/tooltable.h"
 #include "core/settings.h"
 #include "core/trace.h"
@@ -30,24 +24,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
-
-#include <utility>
-
-namespace {
-
-// The part of image inside rect, on image's own memory, which the part keeps alive; read-only,
-// so that painting on it makes a copy instead of changing image.
-QImage partOf(const QImage &image, const QRect &rect)
-{
-    auto *whole = new QImage(image);
-    const uchar *first = whole->constBits() + qsizetype(rect.y()) * whole->bytesPerLine() +
-                         qsizetype(rect.x()) * (whole->depth() / 8);
-    return QImage(
-        first, rect.width(), rect.height(), whole->bytesPerLine(), whole->format(),
-        [](void *held) { delete static_cast<QImage *>(held); }, whole);
-}
-
-} // namespace
 
 CaptureForm::CaptureForm(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -90,7 +66,10 @@ void CaptureForm::restart()
     // The picture holds what the user saw; the overlay then covers the screen.
     DesktopShell::clearForOverlay();
     m_grabFailure = ScreenGrabber::lastFailure();
-    createTools();
+    m_history.setScene(m_scene);
+    m_tools = createTools(this, {m_scene, m_view, m_menu, &m_screenshot, &m_history});
+    m_currentTool = selectTool();
+    m_background->setCoveredBy(selectTool()->highlightedArea());
     snapToWindows();
     resetMenu();
 
@@ -187,34 +166,13 @@ void CaptureForm::createMenu()
 {
     m_menu = new DrawingMenu(this);
     m_menu->setCursor(Qt::ArrowCursor);
+    connect(m_menu, &DrawingMenu::toolChosen, this, [this](ToolMode mode) { setTool(int(mode)); });
 }
 
 void CaptureForm::resetMenu()
 {
     m_menu->reset();
     m_menu->setGeometry(50, 50, m_menu->width(), m_menu->height());
-}
-
-void CaptureForm::createTools()
-{
-    m_history.setScene(m_scene);
-    const CaptureContext context{m_scene, m_view, m_menu, &m_screenshot, &m_history};
-    auto *select = new SelectTool(this, context);
-    m_background->setCoveredBy(select->highlightedArea());
-    m_tools = {
-        {ToolMode::Selection, select},
-        {ToolMode::Line, new LineTool(this, context)},
-        {ToolMode::Pointer, new PointerTool(this, context)},
-        {ToolMode::Arrow, new ArrowTool(this, context)},
-        {ToolMode::Text, new TextTool(this, context)},
-        {ToolMode::Rectangle, new ShapeTool(this, context, ShapeTool::Outline::Rectangle)},
-        {ToolMode::Ellipse, new ShapeTool(this, context, ShapeTool::Outline::Ellipse)},
-        {ToolMode::Pen, new PenTool(this, context, PenTool::Stroke::Pen)},
-        {ToolMode::Highlighter, new PenTool(this, context, PenTool::Stroke::Highlighter)},
-        {ToolMode::Pixelate, new PixelateTool(this, context, select->highlightedArea())},
-        {ToolMode::Marker, new MarkerTool(this, context)},
-    };
-    m_currentTool = select;
 }
 
 // The windows as they were grabbed, in scene coordinates; none when the grab failed.
@@ -361,7 +319,7 @@ void CaptureForm::Send()
     m_menu->hide();
     sendAccepted = select->hasSelection() && !m_screenshot.isNull();
     if (sendAccepted) {
-        resultPixmap = composeShown(select->selectionRect(), Keeping::Briefly);
+        resultPixmap = compose(SentImage::Keeping::Briefly);
         Q_EMIT sending();
     }
     hide();
@@ -376,7 +334,7 @@ void CaptureForm::Copy()
     if (!select || !select->hasSelection() || m_screenshot.isNull() || editingLabel())
         return;
     m_menu->hide();
-    QGuiApplication::clipboard()->setPixmap(composeShown(select->selectionRect(), Keeping::Long),
+    QGuiApplication::clipboard()->setPixmap(compose(SentImage::Keeping::Long),
                                             QClipboard::Clipboard);
     copyAccepted = true;
     hide();
@@ -417,43 +375,17 @@ bool CaptureForm::editingLabel() const
     return label && (label->textInteractionFlags() & Qt::TextEditable);
 }
 
-// Neither selection outlines nor a text cursor belong in the image.
-QPixmap CaptureForm::composeShown(const QRect &selection, Keeping keeping)
-{
-    m_scene->clearSelection();
-    m_scene->setFocusItem(nullptr);
-    return composeSelection(selection, keeping);
-}
-
-// What the user sees inside the selection, undimmed: the drawn items painted straight onto the
-// grabbed desktop, and the selected part of it handed out. The overlay lets go of the desktop
-// first, so the painting lands in the grabbed pixels themselves instead of in a copy of the whole
-// desktop; a selection of the whole desktop then costs neither a copy nor a pass over its pixels.
-// The grabbed desktop is used up. A part of it kept briefly is no copy either: it lies on the
-// desktop's memory, which memory new to the process would cost in page faults.
-// On a scaled screen the image keeps the screen's device pixels.
-QPixmap CaptureForm::composeSelection(const QRect &selection, Keeping keeping)
+// The overlay lets go of the desktop first, so that the drawings land in the grabbed pixels
+// themselves; the grabbed desktop is used up.
+QPixmap CaptureForm::compose(SentImage::Keeping keeping)
 {
     m_background->setPixmap(QPixmap());
-    HighlightedArea *area = selectTool()->highlightedArea();
-    area->setPixmap(QPixmap());
-    area->hide();
-    selectTool()->sizeLabel()->hide();
-    {
-        QPainter painter(&m_screenshot);
-        painter.setRenderHints(m_view->renderHints());
-        painter.setClipRect(selection);
-        m_scene->render(&painter, QRectF(selection), QRectF(selection));
-    }
-    const qreal ratio = m_screenshot.devicePixelRatio();
-    QPixmap desktop = std::exchange(m_screenshot, QPixmap());
-    desktop.setDevicePixelRatio(1);
-    const QRect pixels(selection.topLeft() * ratio, selection.size() * ratio);
-    if (pixels == desktop.rect())
-        return desktop;
-    if (keeping == Keeping::Briefly && desktop.rect().contains(pixels))
-        return QPixmap::fromImage(partOf(desktop.toImage(), pixels));
-    return desktop.copy(pixels);
+    SelectTool *select = selectTool();
+    select->highlightedArea()->setPixmap(QPixmap());
+    select->highlightedArea()->hide();
+    select->sizeLabel()->hide();
+    return SentImage::compose(*m_scene, m_screenshot, select->selectionRect(),
+                              m_view->renderHints(), keeping);
 }
 
 void CaptureForm::Cancel()

@@ -2,6 +2,7 @@
 
 #include "capture/history/drawinghistory.h"
 #include "capture/overlay/outputwindows.h"
+#include "capture/overlay/sentimage.h"
 #include "capture/tools/toolmode.h"
 
 #include <QDialog>
@@ -87,18 +88,13 @@ private:
     QList<MyQGraphicsView *> views() const;
     void createMenu();
     void resetMenu();
-    void createTools();
     void snapToWindows();
     SelectTool *selectTool() const;
     void forgetItem(QGraphicsItem *item);
     void addShortcut(const QKeySequence &keys, void (CaptureForm::*slot)());
     void addToolKeys();
     bool editingLabel() const;
-    // Sent images are let go once delivered and may share the grabbed desktop's memory; an image
-    // kept (on the clipboard) holds its own pixels only.
-    enum class Keeping { Briefly, Long };
-    QPixmap composeShown(const QRect &selection, Keeping keeping);
-    QPixmap composeSelection(const QRect &selection, Keeping keeping);
+    QPixmap compose(SentImage::Keeping keeping);
 
     QPixmap m_screenshot;
     QString m_grabFailure;

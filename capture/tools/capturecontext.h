@@ -1,7 +1,8 @@
 #pragma once
 
 class DrawingHistory;
-class DrawingMenu;
+class DrawingStyle;
+class HighlightedArea;
 class MyQGraphicsView;
 class QGraphicsScene;
 class QPixmap;
@@ -10,10 +11,13 @@ class QPixmap;
 struct CaptureContext {
     QGraphicsScene *scene = nullptr;
     MyQGraphicsView *view = nullptr;
-    // Colour and sizes for new items.
-    DrawingMenu *menu = nullptr;
+    // Colour and sizes for new items: the drawing menu's.
+    const DrawingStyle *menu = nullptr;
     // The frozen desktop, undimmed.
     QPixmap *screenshot = nullptr;
     // Where items the user draws, deletes or moves are recorded for undo.
     DrawingHistory *history = nullptr;
+    // The selection's undimmed area, once the selection tool is made; what lies outside it is
+    // dimmed, pixelated blocks included.
+    const HighlightedArea *selection = nullptr;
 };

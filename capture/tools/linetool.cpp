@@ -1,6 +1,6 @@
 #include "capture/tools/linetool.h"
 
-#include "capture/menu/drawingmenu.h"
+#include "capture/tools/drawingstyle.h"
 
 #include <QBrush>
 #include <QGraphicsLineItem>

@@ -2,7 +2,7 @@
 
 #include "capture/history/drawinghistory.h"
 #include "capture/items/stepmarker.h"
-#include "capture/menu/drawingmenu.h"
+#include "capture/tools/drawingstyle.h"
 
 #include <QGraphicsScene>
 #include <QMouseEvent>

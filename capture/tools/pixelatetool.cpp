@@ -1,14 +1,12 @@
 #include "capture/tools/pixelatetool.h"
 
 #include "capture/items/pixelatedarea.h"
-#include "capture/menu/drawingmenu.h"
+#include "capture/tools/drawingstyle.h"
 
 #include <QGraphicsScene>
 
-PixelateTool::PixelateTool(QObject *parent, const CaptureContext &context,
-                           const HighlightedArea *undimmed)
+PixelateTool::PixelateTool(QObject *parent, const CaptureContext &context)
     : DragTool(parent, context)
-    , m_undimmed(undimmed)
 {
 }
 
@@ -17,8 +15,8 @@ int PixelateTool::baseBlock(int lineSize) { return 4 + 4 * lineSize; }
 
 QGraphicsItem *PixelateTool::begin(const QPointF &)
 {
-    auto *area =
-        new PixelatedArea(m_context.screenshot, m_undimmed, baseBlock(m_context.menu->lineSize()));
+    auto *area = new PixelatedArea(m_context.screenshot, m_context.selection,
+                                   baseBlock(m_context.menu->lineSize()));
     m_context.scene->addItem(area);
     return area;
 }

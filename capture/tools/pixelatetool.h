@@ -2,16 +2,14 @@
 
 #include "capture/tools/dragtool.h"
 
-class HighlightedArea;
-
 // Drags a rectangle whose desktop pixels become coarse blocks (PixelatedArea). The menu's line
 // size sets the smallest block.
 class PixelateTool : public DragTool {
     Q_OBJECT
 
 public:
-    // undimmed is the capture's selection, outside which the blocks are dimmed.
-    PixelateTool(QObject *parent, const CaptureContext &context, const HighlightedArea *undimmed);
+    // Outside the context's selection the blocks are dimmed.
+    PixelateTool(QObject *parent, const CaptureContext &context);
 
     // The smallest block's side for a line size of the menu.
     static int baseBlock(int lineSize);
@@ -19,7 +17,4 @@ public:
 protected:
     QGraphicsItem *begin(const QPointF &start) override;
     void stretch(const QPointF &start, const QPointF &end, bool constrained) override;
-
-private:
-    const HighlightedArea *m_undimmed;
 };

@@ -1,7 +1,7 @@
 #include "capture/tools/shapetool.h"
 
 #include "capture/items/strokeitem.h"
-#include "capture/menu/drawingmenu.h"
+#include "capture/tools/drawingstyle.h"
 
 #include <QGraphicsScene>
 #include <QPen>

@@ -2,7 +2,7 @@
 
 #include "capture/history/drawinghistory.h"
 #include "capture/items/textitem.h"
-#include "capture/menu/drawingmenu.h"
+#include "capture/tools/drawingstyle.h"
 
 #include <QGraphicsScene>
 #include <QMouseEvent>

@@ -1,7 +1,6 @@
 #pragma once
 
-// The tools of the capture overlay by the number the drawing menu passes to
-// CaptureForm::setTool(); 2 names no tool.
+// The tools of the capture overlay by the number the overlay's setTool() takes; 2 names no tool.
 enum class ToolMode : int {
     Pointer = 0,
     Selection = 1,

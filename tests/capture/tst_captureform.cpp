@@ -16,7 +16,9 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -303,6 +305,50 @@ private Q_SLOTS:
         if (!inside.isNull())
             QVERIFY(!recorder.painted.contains(inside));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(310, 160));
+    }
+
+    // The menu's buttons choose the overlay's tools: who gets the mouse first and the cursor.
+    void menuChoosesTools_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("forwardToScene");
+        QTest::addColumn<Qt::CursorShape>("cursor");
+        QTest::newRow("pointer") << "pointer"
+                                 << "PointerTool" << true << Qt::ArrowCursor;
+        QTest::newRow("selection") << "selection"
+                                   << "SelectTool" << false << Qt::CrossCursor;
+        QTest::newRow("text") << "text"
+                              << "TextTool" << true << Qt::IBeamCursor;
+        QTest::newRow("line") << "line"
+                              << "LineTool" << false << Qt::CrossCursor;
+        QTest::newRow("arrow") << "arrow"
+                               << "ArrowTool" << false << Qt::CrossCursor;
+        for (const char *button : {"rectangle", "ellipse"})
+            QTest::newRow(button) << button << "ShapeTool" << false << Qt::CrossCursor;
+        for (const char *button : {"pen", "highlighter"})
+            QTest::newRow(button) << button << "PenTool" << false << Qt::CrossCursor;
+        QTest::newRow("pixelate") << "pixelate"
+                                  << "PixelateTool" << false << Qt::CrossCursor;
+        QTest::newRow("marker") << "marker"
+                                << "MarkerTool" << false << Qt::CrossCursor;
+    }
+
+    void menuChoosesTools()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        QFETCH(bool, forwardToScene);
+        QFETCH(Qt::CursorShape, cursor);
+        auto form = openForm();
+        const auto click = [&](const QString &name) {
+            menu(*form)->findChild<QPushButton *>(name)->click();
+        };
+        click(button == QLatin1String("text") ? QStringLiteral("pointer") : QStringLiteral("text"));
+        click(button);
+        QCOMPARE(QLatin1String(form->currentTool()->metaObject()->className()), tool);
+        QCOMPARE(view(*form)->forwardToScene, forwardToScene);
+        QCOMPARE(view(*form)->cursor().shape(), cursor);
     }
 
     // Esc cancels from the overlay and from the menu window, also inside the modal loop.
