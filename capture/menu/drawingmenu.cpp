@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -55,6 +56,7 @@ void DrawingMenu::readFavourites()
 void DrawingMenu::reset()
 {
     readFavourites();
+    const QSignalBlocker quiet(this);
     toolButton(ToolMode::Selection)->setChecked(true);
     hideSizeControls();
     updateControls();
@@ -144,17 +146,16 @@ ToolMode DrawingMenu::checkedMode() const
     return ToolMode::Selection;
 }
 
-// Both the button that was released and the one that was pressed report here; the check states
-// alone decide, so the new tool wins either way.
-void DrawingMenu::ModeChanged(bool)
+// Both the button that was released and the one that was pressed report here; the one pressed
+// tells the choice, once.
+void DrawingMenu::ModeChanged(bool checked)
 {
+    if (!checked)
+        return;
+    const ToolMode mode = checkedMode();
+    Q_EMIT toolChosen(mode);
     hideSizeControls();
-    for (const ToolButton &tool : std::as_const(m_toolButtons)) {
-        if (tool.button->isChecked()) {
-            Q_EMIT toolChosen(tool.mode);
-            showSizeControlsFor(tool.mode);
-        }
-    }
+    showSizeControlsFor(mode);
 }
 
 void DrawingMenu::showSizeControlsFor(ToolMode mode)

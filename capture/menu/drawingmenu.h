@@ -28,7 +28,7 @@ public:
     explicit DrawingMenu(QWidget *parent);
 
     // Back to how a new menu starts: the selection tool, the favourite colour and sizes from the
-    // settings, no size controls. The overlay's tools must exist: a change of tool is told.
+    // settings, no size controls. Nothing was chosen: toolChosen stays quiet.
     void reset();
 
     QColor color() const override { return m_color; }

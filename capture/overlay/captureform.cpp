@@ -189,7 +189,9 @@ void CaptureForm::snapToWindows()
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->geometry().translated(-origin));
     m_parts = WindowParts::create();
-    selectTool()->snapTo(SnapTargets(inScene, screens), QCursor::pos(), m_parts.get());
+    const std::optional<QPoint> pointer =
+        DesktopShell::pointerKnownBeforeOverlay() ? std::optional(QCursor::pos()) : std::nullopt;
+    selectTool()->snapTo(SnapTargets(inScene, screens), pointer, m_parts.get());
 }
 
 SelectTool *CaptureForm::selectTool() const

@@ -1,6 +1,7 @@
 #include "capture/overlay/selectionsizelabel.h"
 
 #include <QFontMetrics>
+#include <QGraphicsScene>
 #include <QPainter>
 
 namespace {
@@ -49,6 +50,10 @@ void SelectionSizeLabel::layOut()
         update();
         return;
     }
+    // The scene repaints the old box itself: the view does not always know where the box was
+    // painted (the box shown with the overlay's first frame stayed on screen when it first moved).
+    if (scene())
+        scene()->update(QRectF(m_box));
     prepareGeometryChange();
     m_box = box;
 }

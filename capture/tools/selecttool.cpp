@@ -45,12 +45,13 @@ QPoint SelectTool::desktopOrigin() const
     return QGuiApplication::primaryScreen()->virtualGeometry().topLeft();
 }
 
-void SelectTool::snapTo(const SnapTargets &targets, const QPoint &pointerAt, WindowParts *parts)
+void SelectTool::snapTo(const SnapTargets &targets, const std::optional<QPoint> &pointerAt,
+                        WindowParts *parts)
 {
     m_targets = targets;
     m_snapping = !targets.isEmpty();
     m_stillAt = pointerAt;
-    m_sawMove = false;
+    m_pointerKnown = pointerAt.has_value();
     m_pressedAt.reset();
     m_inParts = false;
     if (m_parts)
@@ -70,20 +71,20 @@ void SelectTool::setSelection(const QRect &rect)
     updateArea();
 }
 
-// The pointer may be known only once it moves over the overlay (Wayland tells a window where the
-// pointer is when it enters): the first move that does not come from where it was tells that and
-// moves nothing; hovering starts with the next.
+// A move to where the pointer was at the start (the overlay appearing under it) moves nothing;
+// the first move anywhere else counts. Where the pointer is known only once it moves over the
+// overlay (Wayland tells a window where the pointer is when it enters), the first move tells that
+// and moves nothing; hovering starts with the next.
 void SelectTool::hover(QMouseEvent *event)
 {
     const QPoint global = event->globalPosition().toPoint();
+    if (!std::exchange(m_pointerKnown, true)) {
+        m_stillAt = global;
+        return;
+    }
     if (m_stillAt) {
-        const bool first = !std::exchange(m_sawMove, true);
         if (global == *m_stillAt)
             return;
-        if (first) {
-            m_stillAt = global;
-            return;
-        }
         m_stillAt.reset();
     }
     m_pointer = event->position().toPoint();

@@ -31,9 +31,11 @@ public:
     void deactivate() override;
 
     // Hovering selects the window under the pointer from now on; the selection stays as it is
-    // until the pointer leaves pointerAt (global coordinates), where it was at the start.
-    // parts (kept by the caller, may be null) tells the windows' parts.
-    void snapTo(const SnapTargets &targets, const QPoint &pointerAt, WindowParts *parts = nullptr);
+    // until the pointer leaves pointerAt (global coordinates), where it was at the start. Where
+    // that is not known, the first move only tells it. parts (kept by the caller, may be null)
+    // tells the windows' parts.
+    void snapTo(const SnapTargets &targets, const std::optional<QPoint> &pointerAt,
+                WindowParts *parts = nullptr);
     bool snapping() const { return m_snapping; }
     // Ctrl was let go: the whole window under the pointer again.
     void leaveParts();
@@ -66,11 +68,12 @@ private:
     SnapTargets m_targets;
     bool m_snapping = false;
     std::optional<QPoint> m_stillAt;
+    // Whether the pointer's place is known: until then a move only tells it.
+    bool m_pointerKnown = false;
     WindowParts *m_parts = nullptr;
     bool m_inParts = false;
     // Where the pointer hovered last, in scene coordinates.
     QPoint m_pointer;
-    bool m_sawMove = false;
     // A press while snapping: a drag from here starts once the pointer has really moved.
     std::optional<QPoint> m_pressedAt;
 };

@@ -117,6 +117,21 @@ private Q_SLOTS:
         QCOMPARE(chosen.size(), 1);
     }
 
+    // A key chooses as its button does; a reset for the next capture is no choice of the user's
+    // and tells nobody, whatever tool the last capture ended with.
+    void keysChooseAndResetIsQuiet()
+    {
+        QSignalSpy chosen(m_menu.get(), &DrawingMenu::toolChosen);
+        m_menu->chooseTool(ToolMode::Arrow);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().value<ToolMode>(), ToolMode::Arrow);
+        QVERIFY(slider()->isVisible());
+        m_menu->reset();
+        QCOMPARE(chosen.size(), 1);
+        QVERIFY(m_menu->findChild<QPushButton *>(QStringLiteral("selection"))->isChecked());
+        QVERIFY(!slider()->isVisible());
+    }
+
     // Line and arrow share one width; text has its own size; each survives the other's range.
     void sizesAreRememberedPerKind()
     {
