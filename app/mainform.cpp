@@ -3,7 +3,7 @@
 #include "app/capturecommand.h"
 #include "app/trayicon.h"
 #include "app/update.h"
-#include "capture/captureform.h"
+#include "capture/overlay/captureform.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "delivery/clipboardlink.h"

@@ -4,10 +4,10 @@
 // to window, and what reading the window list costs beside the grab. scripts/bench capture runs it
 // on Xvfb screens of several sizes.
 
-#include "capture/captureform.h"
-#include "capture/myqgraphicsview.h"
-#include "capture/selecttool.h"
-#include "capture/toolmode.h"
+#include "capture/overlay/captureform.h"
+#include "capture/overlay/myqgraphicsview.h"
+#include "capture/tools/selecttool.h"
+#include "capture/tools/toolmode.h"
 #include "core/settings.h"
 #include "platform/desktopwindows.h"
 #include "platform/screengrabber.h"

@@ -1,6 +1,6 @@
 #include "bench/desktopcontent.h"
 
-#include "capture/darkening.h"
+#include "capture/overlay/darkening.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "bench/steptimings.h"
 
 #include "bench/desktopcontent.h"
-#include "capture/darkenedbackground.h"
+#include "capture/overlay/darkenedbackground.h"
 #include "delivery/imagesaver.h"
 #include "platform/screengrabber.h"
 

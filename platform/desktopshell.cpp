@@ -23,4 +23,6 @@ void markOpaque(QWidget *window) { PlatformFamily::current().markOpaque(window);
 
 void clearForOverlay() { PlatformFamily::current().clearForOverlay(); }
 
+bool pointerKnownBeforeOverlay() { return PlatformFamily::current().pointerKnownBeforeOverlay(); }
+
 } // namespace DesktopShell

@@ -44,4 +44,8 @@ void markOpaque(QWidget *window);
 // Activities overview): call it once the screen is grabbed, before the overlay shows.
 void clearForOverlay();
 
+// True when QCursor::pos() tells where the pointer is before the overlay is on screen. A Wayland
+// client learns where the pointer is only when it enters one of its windows.
+bool pointerKnownBeforeOverlay();
+
 } // namespace DesktopShell

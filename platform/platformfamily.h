@@ -62,4 +62,5 @@ public:
     virtual void placePopup(QWidget *popup, const QPoint &position) = 0;
     virtual void markOpaque(QWidget *window) = 0;
     virtual void clearForOverlay() {}
+    virtual bool pointerKnownBeforeOverlay() { return true; }
 };

@@ -36,4 +36,5 @@ public:
     void markOpaque(QWidget *window) override;
     // GNOME's overview would show the overlay as a small window: it is closed.
     void clearForOverlay() override;
+    bool pointerKnownBeforeOverlay() override { return false; }
 };

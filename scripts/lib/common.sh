@@ -24,10 +24,12 @@ GNOME_PACKAGES=(gnome-shell xdg-desktop-portal-gnome pipewire gjs)
 BENCH_PACKAGES=(libxcb-xtest0-dev)
 # scripts/fuzz: clang with libFuzzer and the sanitizers' runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The README's picture (scripts/readme-picture): a window manager, two windows, a screen grab.
+PICTURE_PACKAGES=(openbox xdotool x11-xserver-utils xterm x11-apps imagemagick)
 # Installed without their recommendations (sway's would bring Xwayland, a wallpaper tool, ...;
 # the desktops' would bring their whole workspaces).
 LEAN_PACKAGES=(libwayland-dev libwayland-bin qt6-wayland sway grim wl-clipboard wtype dbus
-               "${KDE_PACKAGES[@]}" "${GNOME_PACKAGES[@]}")
+               xterm x11-apps imagemagick "${KDE_PACKAGES[@]}" "${GNOME_PACKAGES[@]}")
 
 say() { printf '%s\n' "$*" >&2; }
 

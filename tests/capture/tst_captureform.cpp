@@ -1,13 +1,13 @@
-#include "capture/captureform.h"
-#include "capture/darkening.h"
-#include "capture/drawingmenu.h"
-#include "capture/highlightedarea.h"
-#include "capture/myqgraphicsview.h"
-#include "capture/pixelatedarea.h"
-#include "capture/selectionsizelabel.h"
-#include "capture/selecttool.h"
-#include "capture/toolbase.h"
-#include "capture/tooltable.h"
+#include "capture/items/pixelatedarea.h"
+#include "capture/menu/drawingmenu.h"
+#include "capture/overlay/captureform.h"
+#include "capture/overlay/darkening.h"
+#include "capture/overlay/highlightedarea.h"
+#include "capture/overlay/myqgraphicsview.h"
+#include "capture/overlay/selectionsizelabel.h"
+#include "capture/tools/selecttool.h"
+#include "capture/tools/toolbase.h"
+#include "capture/tools/tooltable.h"
 #include "core/settings.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
@@ -16,7 +16,11 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -84,6 +88,52 @@ private:
                 return label->toPlainText();
         }
         return {};
+    }
+
+    // A window of another client, where the overlay hovers (it leaves its own program's windows
+    // out).
+    static void showOtherClientsWindow(QProcess &process, const QRect &geometry)
+    {
+        process.start(QStringLiteral("xmessage"),
+                      {QStringLiteral("-title"), QStringLiteral("other client"),
+                       QStringLiteral("-geometry"),
+                       QStringLiteral("%1x%2+%3+%4")
+                           .arg(geometry.width())
+                           .arg(geometry.height())
+                           .arg(geometry.x())
+                           .arg(geometry.y()),
+                       QStringLiteral(" ")});
+        QVERIFY(QTest::qWaitFor([] {
+            return !TestSupport::run(QStringLiteral("xdotool"),
+                                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), QStringLiteral("^other client$")})
+                        .trimmed()
+                        .isEmpty();
+        }));
+        QTest::qWait(200);
+    }
+
+    // The selection is that window, with the border that X draws around it.
+    static bool isWindow(const QRect &selection, const QRect &geometry)
+    {
+        return selection.contains(geometry) && selection.width() - geometry.width() <= 2 &&
+               selection.height() - geometry.height() <= 2;
+    }
+
+    // The pointer moves over the overlay as the view reports it, one event a step.
+    static void hover(CaptureForm &form, const QList<QPoint> &steps)
+    {
+        for (const QPoint &step : steps)
+            QTest::mouseMove(view(form)->viewport(), step);
+    }
+
+    // The size label's box is on the screen itself, not just in the scene.
+    static bool labelOnScreen(const QRect &box)
+    {
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, box.x(), box.y(), box.width(), box.height())
+                                  .toImage();
+        return screen.pixel(1, box.height() - 2) == qRgb(0x00, 0x66, 0x99);
     }
 
     static void drag(CaptureForm &form, QPoint from, QPoint to)
@@ -303,6 +353,105 @@ private Q_SLOTS:
         if (!inside.isNull())
             QVERIFY(!recorder.painted.contains(inside));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(310, 160));
+    }
+
+    // The menu's buttons choose the overlay's tools: who gets the mouse first and the cursor.
+    void menuChoosesTools_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("forwardToScene");
+        QTest::addColumn<Qt::CursorShape>("cursor");
+        QTest::newRow("pointer") << "pointer"
+                                 << "PointerTool" << true << Qt::ArrowCursor;
+        QTest::newRow("selection") << "selection"
+                                   << "SelectTool" << false << Qt::CrossCursor;
+        QTest::newRow("text") << "text"
+                              << "TextTool" << true << Qt::IBeamCursor;
+        QTest::newRow("line") << "line"
+                              << "LineTool" << false << Qt::CrossCursor;
+        QTest::newRow("arrow") << "arrow"
+                               << "ArrowTool" << false << Qt::CrossCursor;
+        for (const char *button : {"rectangle", "ellipse"})
+            QTest::newRow(button) << button << "ShapeTool" << false << Qt::CrossCursor;
+        for (const char *button : {"pen", "highlighter"})
+            QTest::newRow(button) << button << "PenTool" << false << Qt::CrossCursor;
+        QTest::newRow("pixelate") << "pixelate"
+                                  << "PixelateTool" << false << Qt::CrossCursor;
+        QTest::newRow("marker") << "marker"
+                                << "MarkerTool" << false << Qt::CrossCursor;
+    }
+
+    void menuChoosesTools()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tool);
+        QFETCH(bool, forwardToScene);
+        QFETCH(Qt::CursorShape, cursor);
+        auto form = openForm();
+        const auto click = [&](const QString &name) {
+            menu(*form)->findChild<QPushButton *>(name)->click();
+        };
+        click(button == QLatin1String("text") ? QStringLiteral("pointer") : QStringLiteral("text"));
+        click(button);
+        QCOMPARE(QLatin1String(form->currentTool()->metaObject()->className()), tool);
+        QCOMPARE(view(*form)->forwardToScene, forwardToScene);
+        QCOMPARE(view(*form)->cursor().shape(), cursor);
+    }
+
+    // A kept overlay follows the windows under the pointer on every capture, whatever tool the
+    // last one ended with.
+    void hoversOnEveryCapture_data()
+    {
+        QTest::addColumn<QString>("lastTool");
+        QTest::newRow("selection") << "selection";
+        QTest::newRow("arrow") << "arrow";
+        QTest::newRow("pointer") << "pointer";
+    }
+
+    void hoversOnEveryCapture()
+    {
+        QFETCH(QString, lastTool);
+        const QRect window(700, 300, 400, 300);
+        QProcess other;
+        const auto stop = qScopeGuard([&] { TestSupport::stopProcess(other); });
+        showOtherClientsWindow(other, window);
+        auto form = openForm();
+        menu(*form)->findChild<QPushButton *>(lastTool)->click();
+        xdotool(QStringLiteral("key Escape"));
+        QTRY_VERIFY(!form->isVisible());
+        form->clear();
+        form->restart();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        hover(*form, {QPoint(1500, 900), QPoint(800, 400)});
+        QTRY_VERIFY2(isWindow(selectTool(*form)->selectionRect(), window),
+                     qPrintable(QDebug::toString(selectTool(*form)->selectionRect())));
+    }
+
+    // Hovering from the active window onto another moves the size with the selection: the
+    // screen shows one label, beside the new selection.
+    void sizeLabelFollowsTheHoveredWindow()
+    {
+        const QRect window(700, 300, 400, 300);
+        QProcess other;
+        const auto stop = qScopeGuard([&] { TestSupport::stopProcess(other); });
+        showOtherClientsWindow(other, window);
+        auto active = TestSupport::showPattern(QRect(1300, 500, 400, 300), true);
+        auto form = openForm();
+        SelectionSizeLabel *label = selectTool(*form)->sizeLabel();
+        QTRY_VERIFY(label->isVisible());
+        const QRect first = label->sceneBoundingRect().toRect();
+        QVERIFY(first.bottom() < 500);
+        QTRY_VERIFY(labelOnScreen(first));
+        hover(*form, {QPoint(800, 400), QPoint(810, 410)});
+        QTRY_VERIFY2(isWindow(selectTool(*form)->selectionRect(), window),
+                     qPrintable(QDebug::toString(selectTool(*form)->selectionRect())));
+        const QRect moved = label->sceneBoundingRect().toRect();
+        QVERIFY(!moved.intersects(first));
+        QTRY_VERIFY(labelOnScreen(moved));
+        QTest::qWait(300);
+        QVERIFY(!labelOnScreen(first));
     }
 
     // Esc cancels from the overlay and from the menu window, also inside the modal loop.

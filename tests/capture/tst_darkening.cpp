@@ -1,4 +1,4 @@
-#include "capture/darkening.h"
+#include "capture/overlay/darkening.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

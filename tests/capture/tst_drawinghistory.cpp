@@ -1,4 +1,4 @@
-#include "capture/drawinghistory.h"
+#include "capture/history/drawinghistory.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>

@@ -1,8 +1,5 @@
-#include "capture/captureform.h"
-#include "capture/drawingmenu.h"
-#include "capture/myqgraphicsview.h"
-#include "capture/toolbase.h"
-#include "capture/tooltable.h"
+#include "capture/menu/drawingmenu.h"
+#include "capture/tools/tooltable.h"
 #include "core/settings.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
@@ -12,6 +9,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTimer>
 #include <QtTest>
@@ -21,17 +19,16 @@ class TestDrawingMenu : public QObject {
 
 private:
     std::unique_ptr<TestSupport::ScopedSettings> m_settings;
-    std::unique_ptr<CaptureForm> m_form;
-    DrawingMenu *m_menu = nullptr;
+    std::unique_ptr<DrawingMenu> m_menu;
 
-    void openForm()
+    // As the overlay shows it at the start of a capture.
+    void openMenu()
     {
-        m_form = std::make_unique<CaptureForm>(nullptr);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_menu = m_form->findChild<DrawingMenu *>();
-        QTRY_VERIFY(m_menu->isVisible()); // once the overlay is on screen
-        QVERIFY(QTest::qWaitForWindowExposed(m_menu));
+        m_menu = std::make_unique<DrawingMenu>(nullptr);
+        m_menu->reset();
+        m_menu->move(50, 50);
+        m_menu->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_menu.get()));
     }
 
     void choose(const char *tool)
@@ -61,65 +58,49 @@ private Q_SLOTS:
     void init()
     {
         m_settings = std::make_unique<TestSupport::ScopedSettings>();
-        TestSupport::clearActiveWindow();
-        openForm();
+        openMenu();
     }
 
     void cleanup()
     {
-        m_form.reset();
+        m_menu.reset();
         m_settings.reset();
     }
 
     void buttonsChooseTools_data()
     {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("tool");
-        QTest::addColumn<bool>("forwardToScene");
-        QTest::addColumn<Qt::CursorShape>("cursor");
+        QTest::addColumn<ToolMode>("mode");
         QTest::addColumn<bool>("sizeControls");
         QTest::addColumn<int>("minimum");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("value");
-        QTest::newRow("pointer") << "pointer"
-                                 << "PointerTool" << true << Qt::ArrowCursor << false << 0 << 0
-                                 << 0;
-        QTest::newRow("line") << "line"
-                              << "LineTool" << false << Qt::CrossCursor << true << 1 << 5 << 2;
-        QTest::newRow("arrow") << "arrow"
-                               << "ArrowTool" << false << Qt::CrossCursor << true << 1 << 5 << 2;
-        QTest::newRow("text") << "text"
-                              << "TextTool" << true << Qt::IBeamCursor << true << 9 << 72 << 12;
-        QTest::newRow("selection")
-            << "selection"
-            << "SelectTool" << false << Qt::CrossCursor << false << 0 << 0 << 0;
-        for (const char *button : {"rectangle", "ellipse"})
-            QTest::newRow(button) << button << "ShapeTool" << false << Qt::CrossCursor << true << 1
-                                  << 5 << 2;
-        for (const char *button : {"pen", "highlighter"})
-            QTest::newRow(button) << button << "PenTool" << false << Qt::CrossCursor << true << 1
-                                  << 5 << 2;
-        QTest::newRow("pixelate") << "pixelate"
-                                  << "PixelateTool" << false << Qt::CrossCursor << true << 1 << 5
-                                  << 2;
-        QTest::newRow("marker") << "marker"
-                                << "MarkerTool" << false << Qt::CrossCursor << true << 1 << 5 << 2;
+        QTest::newRow("pointer") << "pointer" << ToolMode::Pointer << false << 0 << 0 << 0;
+        QTest::newRow("selection") << "selection" << ToolMode::Selection << false << 0 << 0 << 0;
+        QTest::newRow("text") << "text" << ToolMode::Text << true << 9 << 72 << 12;
+        QTest::newRow("line") << "line" << ToolMode::Line << true << 1 << 5 << 2;
+        QTest::newRow("arrow") << "arrow" << ToolMode::Arrow << true << 1 << 5 << 2;
+        QTest::newRow("rectangle") << "rectangle" << ToolMode::Rectangle << true << 1 << 5 << 2;
+        QTest::newRow("ellipse") << "ellipse" << ToolMode::Ellipse << true << 1 << 5 << 2;
+        QTest::newRow("pen") << "pen" << ToolMode::Pen << true << 1 << 5 << 2;
+        QTest::newRow("highlighter")
+            << "highlighter" << ToolMode::Highlighter << true << 1 << 5 << 2;
+        QTest::newRow("pixelate") << "pixelate" << ToolMode::Pixelate << true << 1 << 5 << 2;
+        QTest::newRow("marker") << "marker" << ToolMode::Marker << true << 1 << 5 << 2;
     }
 
-    // Each button is tried after another tool, so that switching away also takes effect.
+    // Each button is tried after another tool, so that switching away also takes effect. The
+    // menu tells the choice once, and what the overlay does with it is the overlay's test.
     void buttonsChooseTools()
     {
         QFETCH(QString, button);
-        QFETCH(QString, tool);
-        QFETCH(bool, forwardToScene);
-        QFETCH(Qt::CursorShape, cursor);
+        QFETCH(ToolMode, mode);
         QFETCH(bool, sizeControls);
         choose(button == QLatin1String("text") ? "pointer" : "text");
+        QSignalSpy chosen(m_menu.get(), &DrawingMenu::toolChosen);
         choose(qPrintable(button));
-        MyQGraphicsView *view = m_form->findChild<MyQGraphicsView *>();
-        QCOMPARE(QLatin1String(m_form->currentTool()->metaObject()->className()), tool);
-        QCOMPARE(view->forwardToScene, forwardToScene);
-        QCOMPARE(view->cursor().shape(), cursor);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().value<ToolMode>(), mode);
         QCOMPARE(slider()->isVisible(), sizeControls);
         QCOMPARE(colorButton()->isVisible(), sizeControls);
         if (sizeControls) {
@@ -132,6 +113,23 @@ private Q_SLOTS:
             QCOMPARE(sizeText(), QStringLiteral("Size = %1").arg(value));
             QCOMPARE(colorButton()->text(), QStringLiteral("#ff0000"));
         }
+        choose(qPrintable(button)); // chosen already
+        QCOMPARE(chosen.size(), 1);
+    }
+
+    // A key chooses as its button does; a reset for the next capture is no choice of the user's
+    // and tells nobody, whatever tool the last capture ended with.
+    void keysChooseAndResetIsQuiet()
+    {
+        QSignalSpy chosen(m_menu.get(), &DrawingMenu::toolChosen);
+        m_menu->chooseTool(ToolMode::Arrow);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().value<ToolMode>(), ToolMode::Arrow);
+        QVERIFY(slider()->isVisible());
+        m_menu->reset();
+        QCOMPARE(chosen.size(), 1);
+        QVERIFY(m_menu->findChild<QPushButton *>(QStringLiteral("selection"))->isChecked());
+        QVERIFY(!slider()->isVisible());
     }
 
     // Line and arrow share one width; text has its own size; each survives the other's range.
@@ -172,7 +170,7 @@ private Q_SLOTS:
         QFETCH(int, text);
         Settings::instance()->setFavLineSize(stored);
         Settings::instance()->setFavTextSize(stored);
-        openForm();
+        openMenu();
         QCOMPARE(m_menu->lineSize(), line);
         QCOMPARE(m_menu->textSize(), text);
         choose("line");
@@ -194,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(Settings::instance()->favColor(), QColor(0, 0x80, 0xff));
 
         // The next capture starts with it.
-        openForm();
+        openMenu();
         QCOMPARE(m_menu->color(), QColor(0, 0x80, 0xff));
     }
 

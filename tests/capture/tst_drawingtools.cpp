@@ -1,12 +1,10 @@
-#include "capture/drawinghistory.h"
-#include "capture/drawingmenu.h"
-#include "capture/markertool.h"
-#include "capture/pentool.h"
-#include "capture/pixelatedarea.h"
-#include "capture/pixelatetool.h"
-#include "capture/shapetool.h"
-#include "capture/stepmarker.h"
-#include "capture/strokeitem.h"
+#include "capture/history/drawinghistory.h"
+#include "capture/items/pixelatedarea.h"
+#include "capture/items/stepmarker.h"
+#include "capture/items/strokeitem.h"
+#include "capture/menu/drawingmenu.h"
+#include "capture/tools/pixelatetool.h"
+#include "capture/tools/tooltable.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
 
@@ -65,23 +63,7 @@ private:
         context.menu = m_menu.get();
         context.history = m_history.get();
         context.screenshot = &m_desktop;
-        QObject *owner = m_settings->owner();
-        switch (mode) {
-        case ToolMode::Rectangle:
-            return new ShapeTool(owner, context, ShapeTool::Outline::Rectangle);
-        case ToolMode::Ellipse:
-            return new ShapeTool(owner, context, ShapeTool::Outline::Ellipse);
-        case ToolMode::Pen:
-            return new PenTool(owner, context, PenTool::Stroke::Pen);
-        case ToolMode::Highlighter:
-            return new PenTool(owner, context, PenTool::Stroke::Highlighter);
-        case ToolMode::Pixelate:
-            return new PixelateTool(owner, context, nullptr);
-        case ToolMode::Marker:
-            return new MarkerTool(owner, context);
-        default:
-            return nullptr;
-        }
+        return toolEntry(mode).make(m_settings->owner(), context);
     }
 
     // The scene painted over the desktop, as the overlay composes what it sends.

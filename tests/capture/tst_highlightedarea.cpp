@@ -1,6 +1,6 @@
-#include "capture/darkenedbackground.h"
-#include "capture/darkening.h"
-#include "capture/highlightedarea.h"
+#include "capture/overlay/darkenedbackground.h"
+#include "capture/overlay/darkening.h"
+#include "capture/overlay/highlightedarea.h"
 #include "support/testsupport.h"
 
 #include <QBackingStore>

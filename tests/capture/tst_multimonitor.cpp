@@ -1,5 +1,5 @@
-#include "capture/captureform.h"
-#include "capture/myqgraphicsview.h"
+#include "capture/overlay/captureform.h"
+#include "capture/overlay/myqgraphicsview.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
 

@@ -1,6 +1,6 @@
-#include "capture/highlightedarea.h"
-#include "capture/selectionsizelabel.h"
-#include "capture/selecttool.h"
+#include "capture/overlay/highlightedarea.h"
+#include "capture/overlay/selectionsizelabel.h"
+#include "capture/tools/selecttool.h"
 #include "core/settings.h"
 #include "platform/windowparts.h"
 #include "support/scopedsettings.h"
@@ -190,44 +190,54 @@ private Q_SLOTS:
     void hoverSnapsToWindows_data()
     {
         QTest::addColumn<bool>("doubleClickDrawing");
+        QTest::addColumn<bool>("pointerKnown");
         QTest::addColumn<QString>("script");
         QTest::addColumn<QRect>("selection");
 
-        QTest::newRow("pointer still: the active window") << false << "move 50 50" << kActive;
-        QTest::newRow("topmost under the pointer") << false << "move 50 50; move 350 250" << kTop;
-        // The first move only tells where the pointer is, where the overlay cannot ask.
-        QTest::newRow("first move tells where the pointer is")
-            << false << "move 650 450" << kActive;
-        QTest::newRow("the one below") << false << "move 640 440; move 650 450" << kBelow;
-        QTest::newRow("no window: the screen") << false << "move 650 450; move 1000 20" << screen();
+        QTest::newRow("pointer still: the active window")
+            << false << true << "move 50 50" << kActive;
+        QTest::newRow("topmost under the pointer")
+            << false << true << "move 50 50; move 350 250" << kTop;
+        // One motion event, as a flick or a tablet may give.
+        QTest::newRow("the first move counts") << false << true << "move 650 450" << kBelow;
+        // Where the overlay cannot ask, the first move only tells where the pointer is.
+        QTest::newRow("pointer unknown: the first move tells where it is")
+            << false << false << "move 650 450" << kActive;
+        QTest::newRow("pointer unknown: hovering starts with the second move")
+            << false << false << "move 650 450; move 350 250" << kTop;
+        QTest::newRow("the one below") << false << true << "move 640 440; move 650 450" << kBelow;
+        QTest::newRow("no window: the screen")
+            << false << true << "move 650 450; move 1000 20" << screen();
         QTest::newRow("click keeps it")
-            << false << "move 640 440; move 650 450; press 650 450; release 650 450; move 350 250"
-            << kBelow;
+            << false << true
+            << "move 640 440; move 650 450; press 650 450; release 650 450; move 350 250" << kBelow;
         QTest::newRow("shaky click keeps it")
-            << false
+            << false << true
             << "move 640 440; move 650 450; press 650 450; move 652 451; release 652 451; "
                "move 350 250"
             << kBelow;
         QTest::newRow("drag selects freely")
-            << false
+            << false << true
             << "move 640 440; move 650 450; press 650 450; move 700 480; move 760 520; "
                "release 760 520"
             << QRect(QPoint(650, 450), QPoint(760, 520));
         QTest::newRow("press-move-press drawing: a press starts the selection")
-            << true << "move 650 450; press 10 10; release 10 10; move 20 30; press 20 30"
+            << true << true << "move 650 450; press 10 10; release 10 10; move 20 30; press 20 30"
             << QRect(QPoint(10, 10), QPoint(20, 30));
     }
 
     void hoverSnapsToWindows()
     {
         QFETCH(bool, doubleClickDrawing);
+        QFETCH(bool, pointerKnown);
         QFETCH(QString, script);
         QFETCH(QRect, selection);
         Settings::instance()->setDoubleClickDrawing(doubleClickDrawing);
         auto active = TestSupport::showPattern(kActive, true);
         SelectTool *tool = newTool();
         QCOMPARE(tool->selectionRect(), kActive);
-        tool->snapTo(SnapTargets({kTop, kBelow}, {screen()}), QPoint(50, 50));
+        tool->snapTo(SnapTargets({kTop, kBelow}, {screen()}),
+                     pointerKnown ? std::optional(QPoint(50, 50)) : std::nullopt);
         play(*tool, script, Qt::LeftButton);
         QCOMPARE(tool->selectionRect(), selection);
         QCOMPARE(tool->highlightedArea()->area(), selection);

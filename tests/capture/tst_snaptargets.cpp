@@ -1,4 +1,4 @@
-#include "capture/snaptargets.h"
+#include "capture/tools/snaptargets.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "capture/captureform.h"
-#include "capture/drawingmenu.h"
-#include "capture/selecttool.h"
+#include "capture/menu/drawingmenu.h"
+#include "capture/overlay/captureform.h"
+#include "capture/tools/selecttool.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
 

@@ -1,5 +1,5 @@
-#include "capture/markertool.h"
-#include "capture/stepmarker.h"
+#include "capture/items/stepmarker.h"
+#include "capture/tools/markertool.h"
 #include "e2e/journeyhelpers.h"
 #include "e2e/stage.h"
 #include "support/testsupport.h"

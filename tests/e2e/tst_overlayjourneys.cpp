@@ -144,9 +144,11 @@ private Q_SLOTS:
         QCOMPARE(clipboardImage(), saved(shot(1)));
         QCOMPARE(QDir(m_shots->path()).entryList(QDir::Files), QStringList{"1.png"});
 
-        // With no selection Ctrl+C does nothing: the overlay stays.
+        // With no selection Ctrl+C does nothing: the overlay stays. The pointer stays where the
+        // overlay opened, so no window under it is selected; a click there keeps that.
+        QVERIFY(xdotool(QStringLiteral("mousemove 500 500 sleep 0.2")));
         QVERIFY(glimra.startCapture());
-        QVERIFY(xdotool(QStringLiteral("mousemove 500 500 click 1 sleep 0.2")));
+        QVERIFY(xdotool(QStringLiteral("click 1 sleep 0.2")));
         QVERIFY(keys(QStringLiteral("ctrl+c")));
         QVERIFY(!glimra.waitForOverlayGone(1000));
         QVERIFY(glimra.cancel());
