@@ -203,8 +203,9 @@ double hoverStep(const QRect &desktop)
     const QRect left(0, 0, size.width() * 3 / 5, size.height() * 4 / 5);
     const QRect right(size.width() * 2 / 5, size.height() / 5, size.width() * 3 / 5,
                       size.height() * 4 / 5);
-    const QList<QRect> screens{QRect(QPoint(0, 0), size)};
-    form.findChild<SelectTool *>()->snapTo(SnapTargets({left, right}, screens), QPoint(-1, -1));
+    const QList<QRectF> screens{QRectF(QPoint(0, 0), size)};
+    form.findChild<SelectTool *>()->snapTo(SnapTargets({QRectF(left), QRectF(right)}, screens),
+                                           QPoint(-1, -1));
     const auto move = [&](const QPoint &point) {
         form.MouseMoved(TestSupport::mouseEvent(QEvent::MouseMove, point, Qt::NoButton).get());
         QCoreApplication::processEvents();

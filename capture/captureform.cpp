@@ -19,6 +19,7 @@
 #include "platform/desktopshell.h"
 #include "platform/desktopwindows.h"
 #include "platform/screengrabber.h"
+#include "platform/screenscale.h"
 #include "platform/windowparts.h"
 
 #include <QClipboard>
@@ -220,16 +221,16 @@ void CaptureForm::createTools()
 // The windows as they were grabbed, in scene coordinates; none when the grab failed.
 void CaptureForm::snapToWindows()
 {
-    const QList<QRect> windows = DesktopWindows::take();
+    const QList<QRectF> windows = DesktopWindows::take();
     if (m_screenshot.isNull())
         return;
     const QPoint origin = m_desktop.topLeft();
-    QList<QRect> inScene;
-    for (const QRect &window : windows)
+    QList<QRectF> inScene;
+    for (const QRectF &window : windows)
         inScene.append(window.translated(-origin));
-    QList<QRect> screens;
+    QList<QRectF> screens;
     for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(screen->geometry().translated(-origin));
+        screens.append(QRectF(screen->geometry().translated(-origin)));
     m_parts = WindowParts::create();
     selectTool()->snapTo(SnapTargets(inScene, screens), QCursor::pos(), m_parts.get());
 }
@@ -361,7 +362,7 @@ void CaptureForm::Send()
     m_menu->hide();
     sendAccepted = select->hasSelection() && !m_screenshot.isNull();
     if (sendAccepted) {
-        resultPixmap = composeShown(select->selectionRect(), Keeping::Briefly);
+        resultPixmap = composeShown(select->selectionArea(), Keeping::Briefly);
         Q_EMIT sending();
     }
     hide();
@@ -376,7 +377,7 @@ void CaptureForm::Copy()
     if (!select || !select->hasSelection() || m_screenshot.isNull() || editingLabel())
         return;
     m_menu->hide();
-    QGuiApplication::clipboard()->setPixmap(composeShown(select->selectionRect(), Keeping::Long),
+    QGuiApplication::clipboard()->setPixmap(composeShown(select->selectionArea(), Keeping::Long),
                                             QClipboard::Clipboard);
     copyAccepted = true;
     hide();
@@ -418,7 +419,7 @@ bool CaptureForm::editingLabel() const
 }
 
 // Neither selection outlines nor a text cursor belong in the image.
-QPixmap CaptureForm::composeShown(const QRect &selection, Keeping keeping)
+QPixmap CaptureForm::composeShown(const QRectF &selection, Keeping keeping)
 {
     m_scene->clearSelection();
     m_scene->setFocusItem(nullptr);
@@ -431,8 +432,9 @@ QPixmap CaptureForm::composeShown(const QRect &selection, Keeping keeping)
 // desktop; a selection of the whole desktop then costs neither a copy nor a pass over its pixels.
 // The grabbed desktop is used up. A part of it kept briefly is no copy either: it lies on the
 // desktop's memory, which memory new to the process would cost in page faults.
-// On a scaled screen the image keeps the screen's device pixels.
-QPixmap CaptureForm::composeSelection(const QRect &selection, Keeping keeping)
+// On a scaled screen the image keeps the screen's device pixels: a window's frame at 150 % gives
+// exactly the frame's pixels.
+QPixmap CaptureForm::composeSelection(const QRectF &selection, Keeping keeping)
 {
     m_background->setPixmap(QPixmap());
     HighlightedArea *area = selectTool()->highlightedArea();
@@ -443,12 +445,12 @@ QPixmap CaptureForm::composeSelection(const QRect &selection, Keeping keeping)
         QPainter painter(&m_screenshot);
         painter.setRenderHints(m_view->renderHints());
         painter.setClipRect(selection);
-        m_scene->render(&painter, QRectF(selection), QRectF(selection));
+        m_scene->render(&painter, selection, selection);
     }
     const qreal ratio = m_screenshot.devicePixelRatio();
     QPixmap desktop = std::exchange(m_screenshot, QPixmap());
     desktop.setDevicePixelRatio(1);
-    const QRect pixels(selection.topLeft() * ratio, selection.size() * ratio);
+    const QRect pixels = ScreenScale::pixelsOf(selection, ratio);
     if (pixels == desktop.rect())
         return desktop;
     if (keeping == Keeping::Briefly && desktop.rect().contains(pixels))

@@ -97,8 +97,8 @@ private:
     // Sent images are let go once delivered and may share the grabbed desktop's memory; an image
     // kept (on the clipboard) holds its own pixels only.
     enum class Keeping { Briefly, Long };
-    QPixmap composeShown(const QRect &selection, Keeping keeping);
-    QPixmap composeSelection(const QRect &selection, Keeping keeping);
+    QPixmap composeShown(const QRectF &selection, Keeping keeping);
+    QPixmap composeSelection(const QRectF &selection, Keeping keeping);
 
     QPixmap m_screenshot;
     QString m_grabFailure;
