@@ -231,6 +231,10 @@ int main(int argc, char **argv)
     Settings::instance()->setShowMenuByDefault(false);
     TestSupport::clearActiveWindow();
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    // Sizes below are the overlay's, in logical pixels.
+    if (const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio(); ratio != 1)
+        std::printf("screen scaled by %g: %dx%d device pixels\n", ratio,
+                    qRound(desktop.width() * ratio), qRound(desktop.height() * ratio));
     const int rounds = 5;
     double grab = 1e9;
     for (int i = 0; i < rounds; ++i) {
