@@ -203,8 +203,9 @@ double hoverStep(const QRect &desktop)
     const QRect left(0, 0, size.width() * 3 / 5, size.height() * 4 / 5);
     const QRect right(size.width() * 2 / 5, size.height() / 5, size.width() * 3 / 5,
                       size.height() * 4 / 5);
-    const QList<QRect> screens{QRect(QPoint(0, 0), size)};
-    form.findChild<SelectTool *>()->snapTo(SnapTargets({left, right}, screens), QPoint(-1, -1));
+    const QList<QRectF> screens{QRectF(QPoint(0, 0), size)};
+    form.findChild<SelectTool *>()->snapTo(SnapTargets({QRectF(left), QRectF(right)}, screens),
+                                           QPoint(-1, -1));
     const auto move = [&](const QPoint &point) {
         form.MouseMoved(TestSupport::mouseEvent(QEvent::MouseMove, point, Qt::NoButton).get());
         QCoreApplication::processEvents();
@@ -230,6 +231,10 @@ int main(int argc, char **argv)
     Settings::instance()->setShowMenuByDefault(false);
     TestSupport::clearActiveWindow();
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    // Sizes below are the overlay's, in logical pixels.
+    if (const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio(); ratio != 1)
+        std::printf("screen scaled by %g: %dx%d device pixels\n", ratio,
+                    qRound(desktop.width() * ratio), qRound(desktop.height() * ratio));
     const int rounds = 5;
     double grab = 1e9;
     for (int i = 0; i < rounds; ++i) {

@@ -6,6 +6,6 @@ namespace DesktopWindows {
 
 void askAhead() { PlatformFamily::current().askWindowsAhead(); }
 
-QList<QRect> take() { return PlatformFamily::current().takeWindows(); }
+QList<QRectF> take() { return PlatformFamily::current().takeWindows(); }
 
 } // namespace DesktopWindows

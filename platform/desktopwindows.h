@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QList>
-#include <QRect>
+#include <QRectF>
 
 // The windows on the desktop as the window manager or compositor lists them, for snapping the
 // selection to the one under the pointer.
@@ -12,9 +12,10 @@ namespace DesktopWindows {
 void askAhead();
 
 // The outer rectangles (frame and border included) of the windows that were on screen at
-// askAhead() (or now, without it), topmost first, in desktop coordinates, unclipped. The program's
+// askAhead() (or now, without it), topmost first, in desktop coordinates (logical, fractional on a
+// screen scaled by a fraction), unclipped. The program's
 // own windows, minimized, unmapped and hidden windows are left out. Empty where the desktop lists
 // no windows to other programs.
-QList<QRect> take();
+QList<QRectF> take();
 
 } // namespace DesktopWindows

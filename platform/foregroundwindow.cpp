@@ -4,6 +4,6 @@
 
 namespace ForegroundWindow {
 
-std::optional<QRect> rect() { return PlatformFamily::current().foregroundWindowRect(); }
+std::optional<QRectF> rect() { return PlatformFamily::current().foregroundWindowRect(); }
 
 } // namespace ForegroundWindow

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QRect>
+#include <QRectF>
 
 #include <optional>
 
@@ -8,8 +8,9 @@
 namespace ForegroundWindow {
 
 // The outer rectangle (window-manager frame and border included) of the window that is active
-// right now, in desktop coordinates; nothing when no window is active or it cannot be read. Call it
-// before showing a window of one's own, which would otherwise become the active one.
-std::optional<QRect> rect();
+// right now, in desktop coordinates (logical, fractional on a screen scaled by a fraction); nothing
+// when no window is active or it cannot be read. Call it before showing a window of one's own,
+// which would otherwise become the active one.
+std::optional<QRectF> rect();
 
 } // namespace ForegroundWindow

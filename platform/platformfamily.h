@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QRectF>
 #include <QtGui/qwindowdefs.h>
 
 #include <memory>
@@ -30,11 +31,11 @@ public:
     virtual HotkeyBackend &hotkeys() = 0;
 
     // foregroundwindow.h
-    virtual std::optional<QRect> foregroundWindowRect() = 0;
+    virtual std::optional<QRectF> foregroundWindowRect() = 0;
 
     // desktopwindows.h
     virtual void askWindowsAhead() = 0;
-    virtual QList<QRect> takeWindows() = 0;
+    virtual QList<QRectF> takeWindows() = 0;
 
     // windowparts.h
     virtual std::unique_ptr<WindowParts> windowParts();

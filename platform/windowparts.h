@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 
 #include <memory>
 
@@ -17,10 +18,10 @@ public:
     static std::unique_ptr<WindowParts> create();
 
     // Asks for the part under point inside window (desktop coordinates, the window's frame).
-    virtual void ask(const QPoint &point, const QRect &window) = 0;
+    virtual void ask(const QPoint &point, const QRectF &window) = 0;
 
 Q_SIGNALS:
     // The part under point, clipped to window; window itself where the application tells nothing
     // of it or its parts are too small to be worth a capture.
-    void answered(const QPoint &point, const QRect &window, const QRect &part);
+    void answered(const QPoint &point, const QRectF &window, const QRectF &part);
 };

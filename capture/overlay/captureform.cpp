@@ -13,6 +13,7 @@
 #include "platform/desktopshell.h"
 #include "platform/desktopwindows.h"
 #include "platform/screengrabber.h"
+#include "platform/screenscale.h"
 #include "platform/windowparts.h"
 
 #include <QClipboard>
@@ -178,16 +179,16 @@ void CaptureForm::resetMenu()
 // The windows as they were grabbed, in scene coordinates; none when the grab failed.
 void CaptureForm::snapToWindows()
 {
-    const QList<QRect> windows = DesktopWindows::take();
+    const QList<QRectF> windows = DesktopWindows::take();
     if (m_screenshot.isNull())
         return;
     const QPoint origin = m_desktop.topLeft();
-    QList<QRect> inScene;
-    for (const QRect &window : windows)
+    QList<QRectF> inScene;
+    for (const QRectF &window : windows)
         inScene.append(window.translated(-origin));
-    QList<QRect> screens;
+    QList<QRectF> screens;
     for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(screen->geometry().translated(-origin));
+        screens.append(QRectF(screen->geometry().translated(-origin)));
     m_parts = WindowParts::create();
     const std::optional<QPoint> pointer =
         DesktopShell::pointerKnownBeforeOverlay() ? std::optional(QCursor::pos()) : std::nullopt;
@@ -386,7 +387,7 @@ QPixmap CaptureForm::compose(SentImage::Keeping keeping)
     select->highlightedArea()->setPixmap(QPixmap());
     select->highlightedArea()->hide();
     select->sizeLabel()->hide();
-    return SentImage::compose(*m_scene, m_screenshot, select->selectionRect(),
+    return SentImage::compose(*m_scene, m_screenshot, select->selectionArea(),
                               m_view->renderHints(), keeping);
 }
 

@@ -1,5 +1,7 @@
 #include "capture/overlay/sentimage.h"
 
+#include "platform/screenscale.h"
+
 #include <QGraphicsScene>
 #include <QImage>
 
@@ -24,7 +26,7 @@ QImage partOf(const QImage &image, const QRect &rect)
 // Neither selection outlines nor a text cursor belong in the image. A part of the desktop kept
 // briefly is no copy: it lies on the desktop's memory, which memory new to the process would cost
 // in page faults.
-QPixmap SentImage::compose(QGraphicsScene &scene, QPixmap &desktop, const QRect &selection,
+QPixmap SentImage::compose(QGraphicsScene &scene, QPixmap &desktop, const QRectF &selection,
                            QPainter::RenderHints hints, Keeping keeping)
 {
     scene.clearSelection();
@@ -33,12 +35,12 @@ QPixmap SentImage::compose(QGraphicsScene &scene, QPixmap &desktop, const QRect 
         QPainter painter(&desktop);
         painter.setRenderHints(hints);
         painter.setClipRect(selection);
-        scene.render(&painter, QRectF(selection), QRectF(selection));
+        scene.render(&painter, selection, selection);
     }
     const qreal ratio = desktop.devicePixelRatio();
     QPixmap pixels = std::exchange(desktop, QPixmap());
     pixels.setDevicePixelRatio(1);
-    const QRect part(selection.topLeft() * ratio, selection.size() * ratio);
+    const QRect part = ScreenScale::pixelsOf(selection, ratio);
     if (part == pixels.rect())
         return pixels;
     if (keeping == Keeping::Briefly && pixels.rect().contains(part))

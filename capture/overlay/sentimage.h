@@ -18,8 +18,9 @@ namespace SentImage {
 enum class Keeping { Briefly, Long };
 
 // Uses up desktop (scene pixels at its device pixel ratio); selection is in scene coordinates.
-// On a scaled screen the image keeps the screen's device pixels.
-QPixmap compose(QGraphicsScene &scene, QPixmap &desktop, const QRect &selection,
+// On a scaled screen the image keeps the screen's device pixels: a window's frame at 150 % gives
+// exactly the frame's pixels.
+QPixmap compose(QGraphicsScene &scene, QPixmap &desktop, const QRectF &selection,
                 QPainter::RenderHints hints, Keeping keeping);
 
 } // namespace SentImage

@@ -4,6 +4,7 @@
 #include "capture/overlay/selectionsizelabel.h"
 #include "core/settings.h"
 #include "platform/foregroundwindow.h"
+#include "platform/screenscale.h"
 #include "platform/windowparts.h"
 
 #include <QGraphicsScene>
@@ -29,15 +30,14 @@ SelectTool::SelectTool(QObject *parent, const CaptureContext &context)
 
 void SelectTool::takeForegroundWindow()
 {
-    const std::optional<QRect> window = ForegroundWindow::rect();
+    const std::optional<QRectF> window = ForegroundWindow::rect();
     if (!window)
         return;
     // A maximized or partly off-screen window reaches beyond the desktop: keep the part on it.
-    const QRect onScreen = window->translated(-desktopOrigin()) & desktop();
+    const QRectF onScreen = window->translated(-desktopOrigin()) & QRectF(desktop());
     if (onScreen.isEmpty())
         return;
-    m_anchor = onScreen.topLeft();
-    m_end = onScreen.bottomRight();
+    setSelection(onScreen);
 }
 
 QPoint SelectTool::desktopOrigin() const
@@ -59,15 +59,19 @@ void SelectTool::snapTo(const SnapTargets &targets, const std::optional<QPoint> 
     m_parts = parts;
     if (m_parts)
         connect(m_parts, &WindowParts::answered, this,
-                [this](const QPoint &, const QRect &window, const QRect &part) {
+                [this](const QPoint &, const QRectF &window, const QRectF &part) {
                     takePart(window, part);
                 });
 }
 
-void SelectTool::setSelection(const QRect &rect)
+// The corners are the nearest whole view pixels; the rectangle itself is kept.
+void SelectTool::setSelection(const QRectF &rect)
 {
-    m_anchor = rect.topLeft();
-    m_end = rect.bottomRight();
+    const QRect rounded(QPoint(qRound(rect.left()), qRound(rect.top())),
+                        QPoint(qRound(rect.right()) - 1, qRound(rect.bottom()) - 1));
+    m_anchor = rounded.topLeft();
+    m_end = rounded.bottomRight();
+    m_exact = rect;
     updateArea();
 }
 
@@ -88,32 +92,32 @@ void SelectTool::hover(QMouseEvent *event)
         m_stillAt.reset();
     }
     m_pointer = event->position().toPoint();
-    const std::optional<QRect> window = m_targets.at(m_pointer);
+    const std::optional<QRectF> window = m_targets.at(m_pointer);
     m_inParts = m_parts && window && event->modifiers().testFlag(Qt::ControlModifier);
     if (m_inParts)
         hoverParts(m_pointer, *window);
-    else if (window && *window != selectionRect())
+    else if (window && *window != selectionArea())
         setSelection(*window);
 }
 
 // Until the answer comes, a part that is still under the pointer stays, and otherwise the window
 // shows. Nothing here waits for it: the frame is painted with what is known.
-void SelectTool::hoverParts(const QPoint &position, const QRect &window)
+void SelectTool::hoverParts(const QPoint &position, const QRectF &window)
 {
-    const QRect shown = selectionRect();
+    const QRectF shown = selectionArea();
     if (!shown.contains(position) || !window.contains(shown))
         setSelection(window);
     m_parts->ask(position + desktopOrigin(), window.translated(desktopOrigin()));
 }
 
 // An answer counts while Ctrl is held and the pointer is still on that part of that window.
-void SelectTool::takePart(const QRect &window, const QRect &part)
+void SelectTool::takePart(const QRectF &window, const QRectF &part)
 {
-    const QRect inScene = part.translated(-desktopOrigin());
+    const QRectF inScene = part.translated(-desktopOrigin());
     if (!m_snapping || !m_inParts || !inScene.contains(m_pointer) ||
         m_targets.at(m_pointer) != window.translated(-desktopOrigin()))
         return;
-    if (inScene != selectionRect())
+    if (inScene != selectionArea())
         setSelection(inScene);
 }
 
@@ -121,7 +125,7 @@ void SelectTool::leaveParts()
 {
     if (!m_snapping || !std::exchange(m_inParts, false))
         return;
-    if (const std::optional<QRect> window = m_targets.at(m_pointer))
+    if (const std::optional<QRectF> window = m_targets.at(m_pointer))
         setSelection(*window);
 }
 
@@ -162,6 +166,7 @@ void SelectTool::mousePress(QMouseEvent *event)
         return;
     }
     m_anchor = m_end = onDesktop(event->position().toPoint());
+    m_exact.reset();
     m_dragging = true;
 }
 
@@ -185,11 +190,13 @@ void SelectTool::mouseMove(QMouseEvent *event)
             QGuiApplication::styleHints()->startDragDistance())
             return;
         m_anchor = *std::exchange(m_pressedAt, std::nullopt);
+        m_exact.reset();
         m_dragging = true;
     }
     if (!m_dragging)
         return;
     m_end = onDesktop(event->position().toPoint());
+    m_exact.reset();
     updateArea();
 }
 
@@ -199,6 +206,8 @@ QRect SelectTool::selectionRect() const
     return QRect(QPoint(qMin(m_anchor.x(), m_end.x()), qMin(m_anchor.y(), m_end.y())),
                  QPoint(qMax(m_anchor.x(), m_end.x()), qMax(m_anchor.y(), m_end.y())));
 }
+
+QRectF SelectTool::selectionArea() const { return m_exact ? *m_exact : QRectF(selectionRect()); }
 
 bool SelectTool::hasSelection() const
 {
@@ -214,5 +223,6 @@ void SelectTool::updateArea()
     const QRect rect = selectionRect();
     m_area->setArea(rect.x(), rect.y(), rect.width() - 1, rect.height() - 1);
     // The image keeps the screen's device pixels.
-    m_sizeLabel->setSelection(rect, rect.size() * m_context.screenshot->devicePixelRatio());
+    const qreal ratio = m_context.screenshot->devicePixelRatio();
+    m_sizeLabel->setSelection(rect, ScreenScale::pixelsOf(selectionArea(), ratio).size());
 }

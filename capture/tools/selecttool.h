@@ -15,10 +15,12 @@ class WindowParts;
 // Owns the rectangle that will be sent. It starts as the window that was active when the capture
 // began and follows mouse drags (or, with "DoubleClickDrawing", press-release-move-press). Corners
 // are kept unordered and normalized on use; right and bottom are inclusive.
-// Given windows to snap to, it follows the window under the pointer once the pointer moves, until
-// the first press: a click without a drag keeps that window, a drag selects freely as before.
-// Moving with Ctrl held, it follows the part of the window under the pointer instead (a button,
-// a list), once the parts' source answers; letting go of Ctrl goes back to the whole window.
+// A window or part taken whole keeps its exact rectangle, fractional on a screen scaled by a
+// fraction, so that the image holds its device pixels exactly. Given windows to snap to, it follows
+// the window under the pointer once the pointer moves, until the first press: a click without a
+// drag keeps that window, a drag selects freely as before. Moving with Ctrl held, it follows the
+// part of the window under the pointer instead (a button, a list), once the parts' source answers;
+// letting go of Ctrl goes back to the whole window.
 class SelectTool : public ToolBase {
     Q_OBJECT
 
@@ -42,7 +44,10 @@ public:
 
     // False when the selection is zero pixels wide or high (corners in one row or column).
     bool hasSelection() const;
+    // In whole view pixels, as shown.
     QRect selectionRect() const;
+    // What is selected, exactly: a window's frame as the desktop told it, else selectionRect().
+    QRectF selectionArea() const;
     void updateArea();
 
     HighlightedArea *highlightedArea() const { return m_area; }
@@ -55,13 +60,15 @@ private:
     QRect desktop() const;
     void takeForegroundWindow();
     void hover(QMouseEvent *event);
-    void hoverParts(const QPoint &position, const QRect &window);
-    void takePart(const QRect &window, const QRect &part);
-    void setSelection(const QRect &rect);
+    void hoverParts(const QPoint &position, const QRectF &window);
+    void takePart(const QRectF &window, const QRectF &part);
+    void setSelection(const QRectF &rect);
     QPoint desktopOrigin() const;
 
     QPoint m_anchor;
     QPoint m_end;
+    // Set while the corners are a window's or part's, rounded.
+    std::optional<QRectF> m_exact;
     HighlightedArea *m_area;
     SelectionSizeLabel *m_sizeLabel;
     bool m_dragging = false;

@@ -2,7 +2,7 @@
 
 #include <QList>
 #include <QPoint>
-#include <QRect>
+#include <QRectF>
 
 #include <optional>
 
@@ -12,17 +12,18 @@
 class SnapTargets {
 public:
     SnapTargets() = default;
-    // windows topmost first; all rectangles in scene coordinates.
-    SnapTargets(const QList<QRect> &windows, const QList<QRect> &screens);
+    // windows topmost first; all rectangles in scene coordinates, fractional on a screen scaled
+    // by a fraction.
+    SnapTargets(const QList<QRectF> &windows, const QList<QRectF> &screens);
 
     // True when no window is known: nothing to snap to.
     bool isEmpty() const { return m_windows.isEmpty(); }
 
     // The part on the screens of the topmost window under point; over no window, the screen under
     // it; nothing off every screen or when no window is known.
-    std::optional<QRect> at(const QPoint &point) const;
+    std::optional<QRectF> at(const QPoint &point) const;
 
 private:
-    QList<QRect> m_windows;
-    QList<QRect> m_screens;
+    QList<QRectF> m_windows;
+    QList<QRectF> m_screens;
 };

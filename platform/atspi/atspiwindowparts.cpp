@@ -1,5 +1,7 @@
 #include "platform/atspi/atspiwindowparts.h"
 
+#include "platform/screenscale.h"
+
 #include <QCoreApplication>
 
 #include <utility>
@@ -11,7 +13,8 @@ constexpr int kMaxDepth = 64;
 
 // Separators, splitter handles and borders (a side under 8 pixels) and icons and check boxes
 // (under 24 x 24) are never what one captures; aiming at a toolbar would hit them all the time.
-bool worthACapture(const QRect &part)
+// The sizes are as the user sees them: device pixels divided by the screen's factor.
+bool worthACapture(const QRectF &part)
 {
     return qMin(part.width(), part.height()) >= 8 && part.width() * part.height() >= 24 * 24;
 }
@@ -34,9 +37,11 @@ AtSpiWindowParts::AtSpiWindowParts(std::optional<QDBusConnection> session)
 {
 }
 
-void AtSpiWindowParts::ask(const QPoint &point, const QRect &window)
+void AtSpiWindowParts::ask(const QPoint &point, const QRectF &window)
 {
-    m_waiting = Question{point, window};
+    const QList<ScreenScale::Screen> screens = ScreenScale::screens();
+    m_waiting = Question{ScreenScale::toDevice(QPointF(point), screens),
+                         ScreenScale::toDevice(window, screens), point, window};
     next();
 }
 
@@ -129,7 +134,7 @@ void AtSpiWindowParts::look()
     const std::optional<AtSpiObject> frame =
         m_state == State::Open ? frameFor(*m_current) : std::nullopt;
     if (!frame) {
-        answer(m_current->window);
+        answer(std::nullopt);
         return;
     }
     m_frame = *frame;
@@ -153,13 +158,14 @@ void AtSpiWindowParts::descend(const AtSpiObject &element, int depth)
 void AtSpiWindowParts::measure(const AtSpiObject &element, int depth)
 {
     if (element.isNull() || element == m_frame || depth == kMaxDepth) {
-        answer(m_current->window);
+        answer(std::nullopt);
         return;
     }
     m_bus.extents(element, [this, element, depth](std::optional<QRect> extents) {
         const QRect part = extents ? *extents & m_current->window : QRect();
-        if (part.contains(m_current->point) && worthACapture(part)) {
-            answer(part);
+        const QRectF logical = ScreenScale::toLogical(part);
+        if (part.contains(m_current->point) && worthACapture(logical)) {
+            answer(logical);
             return;
         }
         m_bus.parent(element,
@@ -167,9 +173,10 @@ void AtSpiWindowParts::measure(const AtSpiObject &element, int depth)
     });
 }
 
-void AtSpiWindowParts::answer(const QRect &part)
+// Nothing: the window as asked.
+void AtSpiWindowParts::answer(const std::optional<QRectF> &part)
 {
     const Question question = *std::exchange(m_current, std::nullopt);
-    emit answered(question.point, question.window, part);
+    emit answered(question.askedPoint, question.askedWindow, part.value_or(question.askedWindow));
     next();
 }

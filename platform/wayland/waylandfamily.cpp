@@ -28,12 +28,16 @@ PlatformFamily &WaylandFamily::instance()
 HotkeyBackend &WaylandFamily::hotkeys() { return PortalHotkeyService::instance(); }
 
 // KWin's answer where it gave one, sway's otherwise.
-std::optional<QRect> WaylandFamily::foregroundWindowRect()
+// Both tell logical rectangles, the toolkit's coordinates on Wayland.
+std::optional<QRectF> WaylandFamily::foregroundWindowRect()
 {
+    std::optional<QRect> window;
     if (const std::optional<KWinWindowList::Windows> kwin =
             KWinWindows::take(KWinWindows::Reader::Active))
-        return kwin->active;
-    return SwayFocus::rect();
+        window = kwin->active;
+    else
+        window = SwayFocus::rect();
+    return window ? std::optional<QRectF>(*window) : std::nullopt;
 }
 
 // Each grab asks sway for its tree already (WaylandGrabber): the focus and the windows share it.
@@ -41,13 +45,19 @@ std::optional<QRect> WaylandFamily::foregroundWindowRect()
 void WaylandFamily::askWindowsAhead() { KWinWindows::askAhead(); }
 
 // sway and KWin list their windows; elsewhere the list stays empty.
-QList<QRect> WaylandFamily::takeWindows()
+QList<QRectF> WaylandFamily::takeWindows()
 {
+    QList<QRect> windows;
     if (const std::optional<KWinWindowList::Windows> kwin =
             KWinWindows::take(KWinWindows::Reader::Windows))
-        return kwin->topFirst;
-    return SwayTree::windowsIn(SwayTree::take(SwayTree::Reader::Windows),
-                               QCoreApplication::applicationPid(), CompositorGeometry::desktop());
+    if (const std::optional<KWinWindowList::Windows> kwin =
+            KWinWindows::take(KWinWindows::Reader::Windows))
+        windows = kwin->topFirst;
+    else
+        windows = SwayTree::windowsIn(SwayTree::take(SwayTree::Reader::Windows),
+                                      QCoreApplication::applicationPid(),
+                                      CompositorGeometry::desktop());
+    return QList<QRectF>(windows.cbegin(), windows.cend());
 }
 
 // The compositor tells Qt what its panels leave free.

@@ -13,9 +13,9 @@ public:
     static PlatformFamily &instance();
 
     HotkeyBackend &hotkeys() override;
-    std::optional<QRect> foregroundWindowRect() override;
+    std::optional<QRectF> foregroundWindowRect() override;
     void askWindowsAhead() override;
-    QList<QRect> takeWindows() override;
+    QList<QRectF> takeWindows() override;
     QRect primaryWorkArea() override;
     quint32 nativeKeyForVirtualKey(int virtualKey) override;
     int virtualKeyForNativeKey(quint32 nativeKey) override;

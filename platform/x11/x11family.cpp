@@ -17,7 +17,7 @@ PlatformFamily &X11Family::instance()
 
 HotkeyBackend &X11Family::hotkeys() { return X11HotkeyService::instance(); }
 
-std::optional<QRect> X11Family::foregroundWindowRect() { return X11ForegroundWindow::rect(); }
+std::optional<QRectF> X11Family::foregroundWindowRect() { return X11ForegroundWindow::rect(); }
 
 QRect X11Family::primaryWorkArea() { return X11WorkArea::primaryWorkArea(); }
 
@@ -47,7 +47,7 @@ void X11Family::releaseGrabMemory() { X11ScreenGrabber::releaseMemory(); }
 
 void X11Family::askWindowsAhead() { X11WindowList::askAhead(); }
 
-QList<QRect> X11Family::takeWindows() { return X11WindowList::take(); }
+QList<QRectF> X11Family::takeWindows() { return X11WindowList::take(); }
 
 // X11 applications give their elements' places in screen coordinates, as the desktop's.
 std::unique_ptr<WindowParts> X11Family::windowParts()

@@ -9,9 +9,9 @@ public:
     static PlatformFamily &instance();
 
     HotkeyBackend &hotkeys() override;
-    std::optional<QRect> foregroundWindowRect() override;
+    std::optional<QRectF> foregroundWindowRect() override;
     void askWindowsAhead() override;
-    QList<QRect> takeWindows() override;
+    QList<QRectF> takeWindows() override;
     std::unique_ptr<WindowParts> windowParts() override;
     QRect primaryWorkArea() override;
     quint32 nativeKeyForVirtualKey(int virtualKey) override;

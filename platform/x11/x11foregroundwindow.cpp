@@ -1,5 +1,6 @@
 #include "platform/x11/x11foregroundwindow.h"
 
+#include "platform/screenscale.h"
 #include "platform/x11/x11connection.h"
 
 #include <QMargins>
@@ -94,7 +95,7 @@ QMargins frameExtents(xcb_connection_t *conn, std::optional<xcb_get_property_coo
 
 namespace X11ForegroundWindow {
 
-std::optional<QRect> rect()
+std::optional<QRectF> rect()
 {
     xcb_connection_t *conn = X11Connection::connection();
     const xcb_window_t root = X11Connection::rootWindow();
@@ -123,7 +124,7 @@ std::optional<QRect> rect()
     const int border = geometry->border_width;
     QRect outer(geometry->x, geometry->y, geometry->width + 2 * border,
                 geometry->height + 2 * border);
-    return outer.marginsAdded(extents);
+    return ScreenScale::toLogical(outer.marginsAdded(extents));
 }
 
 } // namespace X11ForegroundWindow

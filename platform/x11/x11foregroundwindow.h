@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QRect>
+#include <QRectF>
 
 #include <optional>
 
 // The active window as the window manager publishes it (_NET_ACTIVE_WINDOW), else the input focus.
 namespace X11ForegroundWindow {
 
-std::optional<QRect> rect();
+// The window's frame, in Qt's logical coordinates.
+std::optional<QRectF> rect();
 
 } // namespace X11ForegroundWindow

@@ -1,5 +1,6 @@
 #include "platform/x11/x11windowlist.h"
 
+#include "platform/screenscale.h"
 #include "platform/x11/x11connection.h"
 
 #include <QGuiApplication>
@@ -164,7 +165,9 @@ std::optional<QRect> frameOf(xcb_connection_t *conn, const Atoms &atoms, xcb_win
     return outer;
 }
 
-QList<QRect> read(xcb_connection_t *conn, xcb_window_t root, const QSet<xcb_window_t> &own)
+// The screens are Qt's, taken on its thread.
+QList<QRectF> read(xcb_connection_t *conn, xcb_window_t root, const QSet<xcb_window_t> &own,
+                   const QList<ScreenScale::Screen> &screens)
 {
     const Atoms atoms = internAtoms(conn);
     const std::optional<std::vector<xcb_window_t>> listed = stackingList(conn, root, atoms);
@@ -186,13 +189,13 @@ QList<QRect> read(xcb_connection_t *conn, xcb_window_t root, const QSet<xcb_wind
         asked[i].shadows =
             askProperty(conn, windows[i], atoms.gtkFrameExtents, XCB_ATOM_CARDINAL, 4);
     }
-    QList<QRect> frames;
+    QList<QRectF> frames;
     for (size_t i = windows.size(); i-- > 0;) {
         if (tops[i] == XCB_WINDOW_NONE)
             continue;
         const std::optional<QRect> frame = frameOf(conn, atoms, windows[i], tops[i], asked[i]);
         if (frame && !own.contains(windows[i]) && !own.contains(tops[i]))
-            frames.append(*frame);
+            frames.append(ScreenScale::toLogical(*frame, screens));
     }
     return frames;
 }
@@ -208,7 +211,7 @@ QSet<xcb_window_t> ownWindows()
     return own;
 }
 
-std::future<QList<QRect>> g_ahead;
+std::future<QList<QRectF>> g_ahead;
 
 } // namespace
 
@@ -221,14 +224,16 @@ void askAhead()
     if (!conn || !root)
         return;
     g_ahead = std::async(std::launch::async,
-                         [conn, root, own = ownWindows()] { return read(conn, root, own); });
+                         [conn, root, own = ownWindows(), screens = ScreenScale::screens()] {
+                             return read(conn, root, own, screens);
+                         });
 }
 
-QList<QRect> take()
+QList<QRectF> take()
 {
     if (!g_ahead.valid())
         askAhead();
-    return g_ahead.valid() ? g_ahead.get() : QList<QRect>();
+    return g_ahead.valid() ? g_ahead.get() : QList<QRectF>();
 }
 
 } // namespace X11WindowList

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QList>
-#include <QRect>
+#include <QRectF>
 
 // The windows on an X11 desktop, topmost first: from the window manager's stacking list
 // (_NET_CLIENT_LIST_STACKING) with each window's frame, or, where no manager publishes one, from
@@ -9,8 +9,8 @@
 namespace X11WindowList {
 
 // Reads the list on a thread of its own over Qt's connection (xcb connections serve any thread);
-// take() collects it. The program's windows known now are left out.
+// take() collects it, in Qt's logical coordinates. The program's windows known now are left out.
 void askAhead();
-QList<QRect> take();
+QList<QRectF> take();
 
 } // namespace X11WindowList

@@ -1,5 +1,6 @@
 #include "platform/x11/x11workarea.h"
 
+#include "platform/screenscale.h"
 #include "platform/workarea.h"
 #include "platform/x11/x11connection.h"
 
@@ -61,12 +62,14 @@ QRect primaryWorkArea()
     const QList<quint32> areas = rootCardinals("_NET_WORKAREA", 4 * (index + 1));
     if (areas.size() < int(4 * (index + 1)))
         return screen;
-    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-    const auto logical = [ratio](quint32 value) {
-        return int(std::lround(value / ratio));
-    };
-    const QRect area(logical(areas[4 * index]), logical(areas[4 * index + 1]),
-                     logical(areas[4 * index + 2]), logical(areas[4 * index + 3]));
+    const QRect device(static_cast<int>(areas[4 * index]), static_cast<int>(areas[4 * index + 1]),
+                       static_cast<int>(areas[4 * index + 2]),
+                       static_cast<int>(areas[4 * index + 3]));
+    // Whole logical pixels inside it: a popup placed there stays off the panels.
+    const QRectF logical = ScreenScale::toLogical(device);
+    const QRect area(
+        QPoint(int(std::ceil(logical.left())), int(std::ceil(logical.top()))),
+        QPoint(int(std::floor(logical.right())) - 1, int(std::floor(logical.bottom())) - 1));
     const QRect onScreen = area.intersected(screen);
     return onScreen.isEmpty() ? screen : onScreen;
 }

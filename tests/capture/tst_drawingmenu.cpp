@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestDrawingMenu : public QObject {
     Q_OBJECT
 
@@ -204,15 +206,17 @@ private Q_SLOTS:
                               << QList<int>{256, 128, 96, 72, 64, 48, 32, 24, 16};
         QTest::newRow("selection") << ":/glimra2/Resources/screenshot2.ico" << QList<int>{128};
         QTest::newRow("pointer") << ":/glimra2/Resources/cursor_arrow.ico" << QList<int>{48};
-        QTest::newRow("line") << ":/glimra2/Resources/stock_draw_line.ico" << QList<int>{24};
+        // Sharp on screens scaled by 1.5 and 2 too.
+        const QList<int> toolSizes{64, 48, 36, 32, 24};
+        QTest::newRow("line") << ":/glimra2/Resources/stock_draw_line.ico" << toolSizes;
         QTest::newRow("arrow") << ":/glimra2/Resources/stock_draw_line_ends_with_arrow.ico"
-                               << QList<int>{24};
+                               << toolSizes;
         QTest::newRow("text") << ":/glimra2/Resources/text_letter_t.ico" << QList<int>{48};
         for (const char *name :
              {"rectangle", "ellipse", "pen", "highlighter", "pixelate", "marker"})
             QTest::newRow(name)
                 << QStringLiteral(":/glimra2/Resources/%1.ico").arg(QLatin1String(name))
-                << QList<int>{24};
+                << toolSizes;
     }
 
     void iconsAreCompiledIn()
@@ -231,6 +235,11 @@ private Q_SLOTS:
         for (const ToolEntry &tool : toolTable()) {
             const auto *button = m_menu->findChild<QPushButton *>(QLatin1String(tool.name));
             QVERIFY(!button->icon().isNull());
+            // At 200 % the button draws an image of twice the size, never one scaled up.
+            const QList<QSize> available = button->icon().availableSizes();
+            QVERIFY(std::any_of(available.cbegin(), available.cend(), [&](const QSize &size) {
+                return size.width() >= 2 * tool.iconSize;
+            }));
             QVERIFY(button->toolTip().contains(
                 QStringLiteral("(%1)").arg(QChar::fromLatin1(tool.key))));
         }

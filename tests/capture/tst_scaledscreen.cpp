@@ -1,4 +1,5 @@
 #include "capture/overlay/captureform.h"
+#include "capture/menu/drawingmenu.h"
 #include "capture/overlay/myqgraphicsview.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
@@ -54,34 +55,71 @@ int checkOverlayOnScaledScreen(int argc, char **argv)
     return ok ? 0 : 1;
 }
 
+bool isRed(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
+
+// A line of 2 pixels on the screen is 4 in the image, drawn there at full resolution: its edges
+// are sharp, no row half covered.
+int checkLineOnScaledScreen(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestSupport::ScopedSettings settings;
+    TestSupport::clearActiveWindow();
+    CaptureForm form(nullptr);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 2;
+    auto *menu = form.findChild<DrawingMenu *>();
+    QWidget *viewport = form.findChild<MyQGraphicsView *>()->viewport();
+    menu->chooseTool(ToolMode::Line);
+    TestSupport::drag(viewport, QPoint(400, 300), QPoint(600, 300));
+    menu->chooseTool(ToolMode::Selection);
+    TestSupport::drag(viewport, QPoint(380, 280), QPoint(620, 320));
+    form.Send();
+
+    const QImage image = form.resultPixmap.toImage();
+    if (!check(form.sendAccepted && image.size() == QSize(482, 82), "image in device pixels"))
+        return 1;
+    QString column;
+    for (int y = 36; y < 44; ++y)
+        column += isRed(image.pixel(240, y)) ? QLatin1Char('x') : QLatin1Char('.');
+    return check(column == QLatin1String("..xxxx.."), qPrintable("line rows " + column)) ? 0 : 1;
+}
+
 } // namespace
 
 class TestScaledScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void sentImageKeepsDevicePixels()
+    void sentImageKeepsDevicePixels() { QCOMPARE(runScaled("overlay"), 0); }
+    void linesKeepTheirSizeOnScreen() { QCOMPARE(runScaled("line"), 0); }
+
+private:
+    static int runScaled(const char *check)
     {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-        environment.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
+        environment.insert(QLatin1String(kChildVariable), QLatin1String(check));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {});
-        const bool finished = child.waitForFinished(30000);
-        if (!finished)
+        if (!child.waitForFinished(30000)) {
             child.kill();
-        QVERIFY(finished);
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+            child.waitForFinished();
+            return -1;
+        }
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     }
 };
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet(kChildVariable))
+    const QByteArray child = qgetenv(kChildVariable);
+    if (child == "overlay")
         return checkOverlayOnScaledScreen(argc, argv);
+    if (child == "line")
+        return checkLineOnScaledScreen(argc, argv);
     QApplication app(argc, argv);
     TestScaledScreen test;
     return QTest::qExec(&test, argc, argv);

@@ -44,7 +44,7 @@ QRect screen() { return QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->si
 // the point or else the window.
 class FakeParts : public WindowParts {
 public:
-    void ask(const QPoint &point, const QRect &window) override
+    void ask(const QPoint &point, const QRectF &window) override
     {
         m_questions.append({point, window});
     }
@@ -55,7 +55,7 @@ public:
         const auto [point, window] = m_questions.takeFirst();
         for (const QRect &part : {kButton, kPanel}) {
             if (part.contains(point)) {
-                emit answered(point, window, part);
+                emit answered(point, window, QRectF(part));
                 return;
             }
         }
@@ -63,7 +63,7 @@ public:
     }
 
 private:
-    QList<std::pair<QPoint, QRect>> m_questions;
+    QList<std::pair<QPoint, QRectF>> m_questions;
 };
 
 // Steps beyond play(): "ctrl X Y" moves with Ctrl held, "letgo" lets go of Ctrl, "answer" has

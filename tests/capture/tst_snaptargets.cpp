@@ -4,8 +4,8 @@
 
 #include <optional>
 
-using Rect = std::optional<QRect>;
-using Rects = QList<QRect>;
+using Rect = std::optional<QRectF>;
+using Rects = QList<QRectF>;
 
 // Two screens side by side, the right one shorter, as the scene sees them.
 const Rects kScreens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 720)};
@@ -48,6 +48,16 @@ private Q_SLOTS:
             << Rect(QRect(1800, 600, 300, 300));
         QTest::newRow("maximized with a frame beyond the screen")
             << Rects{QRect(-4, -4, 1924, 1088)} << QPoint(960, 540) << Rect(kScreens[0]);
+        // A frame of 1003 x 640 device pixels from (101, 77) on a screen at 150 %.
+        const QRectF fractional(101 / 1.5, 77 / 1.5, 1003 / 1.5, 640 / 1.5);
+        QTest::newRow("fractional frame, first pixel")
+            << Rects{fractional} << QPoint(68, 52) << Rect(fractional);
+        QTest::newRow("fractional frame, before its left edge")
+            << Rects{fractional} << QPoint(67, 52) << Rect(kScreens[0]);
+        QTest::newRow("fractional frame, last pixel")
+            << Rects{fractional} << QPoint(735, 477) << Rect(fractional);
+        QTest::newRow("fractional frame, past it")
+            << Rects{fractional} << QPoint(736, 478) << Rect(kScreens[0]);
         QTest::newRow("off every screen") << Rects{top} << QPoint(2000, 900) << Rect();
         QTest::newRow("no windows known: no snapping") << Rects{} << QPoint(10, 10) << Rect();
     }

@@ -73,9 +73,9 @@ private:
 QList<QRect> listedOf(const QList<QRect> &interesting)
 {
     QList<QRect> listed;
-    for (const QRect &window : DesktopWindows::take()) {
-        if (interesting.contains(window))
-            listed.append(window);
+    for (const QRectF &window : DesktopWindows::take()) {
+        if (interesting.contains(window.toRect()))
+            listed.append(window.toRect());
     }
     return listed;
 }

@@ -79,7 +79,7 @@ private Q_SLOTS:
     void focusedQtWindow()
     {
         auto window = TestSupport::showPattern(QRect(100, 50, 400, 300), true);
-        QCOMPARE(ForegroundWindow::rect(), std::optional<QRect>(QRect(100, 50, 400, 300)));
+        QCOMPARE(ForegroundWindow::rect(), std::optional<QRectF>(QRect(100, 50, 400, 300)));
     }
 
     // Without a window manager the input focus tells; its top-level ancestor is the frame.
@@ -87,7 +87,7 @@ private Q_SLOTS:
     {
         FramedClient windows;
         windows.focus(windows.client);
-        QCOMPARE(ForegroundWindow::rect(), std::optional<QRect>(kFrameRect));
+        QCOMPARE(ForegroundWindow::rect(), std::optional<QRectF>(kFrameRect));
         windows.unmapFrame();
         QVERIFY(!ForegroundWindow::rect());
     }
@@ -98,7 +98,7 @@ private Q_SLOTS:
         FramedClient windows;
         windows.focus(XCB_INPUT_FOCUS_POINTER_ROOT);
         TestSupport::setActiveWindowProperty(windows.client);
-        QCOMPARE(ForegroundWindow::rect(), std::optional<QRect>(kFrameRect));
+        QCOMPARE(ForegroundWindow::rect(), std::optional<QRectF>(kFrameRect));
 
         windows.focus(windows.client);
         TestSupport::setActiveWindowProperty(0);
@@ -112,7 +112,7 @@ private Q_SLOTS:
         windows.setProperty(windows.frame, "_NET_FRAME_EXTENTS", {4, 6, 24, 8});
         windows.focus(windows.frame);
         QCOMPARE(ForegroundWindow::rect(),
-                 std::optional<QRect>(kFrameRect.adjusted(-4, -24, 6, 8)));
+                 std::optional<QRectF>(kFrameRect.adjusted(-4, -24, 6, 8)));
     }
 };
 
