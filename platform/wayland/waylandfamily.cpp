@@ -50,8 +50,6 @@ QList<QRectF> WaylandFamily::takeWindows()
     QList<QRect> windows;
     if (const std::optional<KWinWindowList::Windows> kwin =
             KWinWindows::take(KWinWindows::Reader::Windows))
-    if (const std::optional<KWinWindowList::Windows> kwin =
-            KWinWindows::take(KWinWindows::Reader::Windows))
         windows = kwin->topFirst;
     else
         windows = SwayTree::windowsIn(SwayTree::take(SwayTree::Reader::Windows),
