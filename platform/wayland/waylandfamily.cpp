@@ -52,9 +52,9 @@ QList<QRectF> WaylandFamily::takeWindows()
             KWinWindows::take(KWinWindows::Reader::Windows))
         windows = kwin->topFirst;
     else
-        windows = SwayTree::windowsIn(SwayTree::take(SwayTree::Reader::Windows),
-                                      QCoreApplication::applicationPid(),
-                                      CompositorGeometry::desktop());
+        windows =
+            SwayTree::windowsIn(SwayTree::take(SwayTree::Reader::Windows),
+                                QCoreApplication::applicationPid(), CompositorGeometry::desktop());
     return QList<QRectF>(windows.cbegin(), windows.cend());
 }
 

@@ -1,5 +1,5 @@
-#include "capture/overlay/captureform.h"
 #include "capture/menu/drawingmenu.h"
+#include "capture/overlay/captureform.h"
 #include "capture/overlay/myqgraphicsview.h"
 #include "support/scopedsettings.h"
 #include "support/testsupport.h"
