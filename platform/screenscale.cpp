@@ -38,6 +38,12 @@ const Screen *screenAt(const QPointF &point, const QList<Screen> &screens, Area 
     return nearest;
 }
 
+// The screen's rectangle in logical coordinates.
+QRectF logicalGeometry(const Screen &screen)
+{
+    return QRectF(QPointF(screen.device.topLeft()), QSizeF(screen.device.size()) / screen.ratio);
+}
+
 const Screen *deviceScreenAt(const QPointF &point, const QList<Screen> &screens)
 {
     return screenAt(point, screens, [](const Screen &screen) { return QRectF(screen.device); });
@@ -80,11 +86,6 @@ QList<Screen> screens()
     return all;
 }
 
-QRectF logicalGeometry(const Screen &screen)
-{
-    return QRectF(QPointF(screen.device.topLeft()), QSizeF(screen.device.size()) / screen.ratio);
-}
-
 QRectF toLogical(const QRect &device, const QList<Screen> &screens)
 {
     if (device.isEmpty())
@@ -97,11 +98,6 @@ QRectF toLogical(const QRect &device, const QList<Screen> &screens)
 }
 
 QRectF toLogical(const QRect &device) { return toLogical(device, screens()); }
-
-QPointF toLogical(const QPoint &device, const QList<Screen> &screens)
-{
-    return logicalPoint(device, deviceScreenAt(device, screens));
-}
 
 QRect toDevice(const QRectF &logical, const QList<Screen> &screens)
 {
@@ -116,8 +112,6 @@ QRect toDevice(const QRectF &logical, const QList<Screen> &screens)
                  QPoint(nearest(end.x()) - 1, nearest(end.y()) - 1));
 }
 
-QRect toDevice(const QRectF &logical) { return toDevice(logical, screens()); }
-
 QPoint toDevice(const QPointF &logical, const QList<Screen> &screens)
 {
     const QPointF device = devicePoint(logical, logicalScreenAt(logical, screens));
@@ -128,14 +122,6 @@ QRect pixelsOf(const QRectF &rect, qreal ratio)
 {
     return QRect(QPoint(nearest(rect.left() * ratio), nearest(rect.top() * ratio)),
                  QPoint(nearest(rect.right() * ratio) - 1, nearest(rect.bottom() * ratio) - 1));
-}
-
-qreal largestRatio(const QList<Screen> &screens)
-{
-    qreal largest = 0;
-    for (const Screen &screen : screens)
-        largest = qMax(largest, screen.ratio);
-    return largest > 0 ? largest : 1.0;
 }
 
 } // namespace ScreenScale

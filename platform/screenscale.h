@@ -21,25 +21,17 @@ struct Screen {
 // The screens as Qt sees them now, primary first.
 QList<Screen> screens();
 
-// The logical rectangle of a screen.
-QRectF logicalGeometry(const Screen &screen);
-
 // Each edge maps through the screen that its outermost pixel lies on (off every screen, the
 // nearest one).
 QRectF toLogical(const QRect &device, const QList<Screen> &screens);
 QRectF toLogical(const QRect &device);
-QPointF toLogical(const QPoint &device, const QList<Screen> &screens);
 
 // Back to device pixels, each edge rounded to the nearest pixel boundary.
 QRect toDevice(const QRectF &logical, const QList<Screen> &screens);
-QRect toDevice(const QRectF &logical);
 QPoint toDevice(const QPointF &logical, const QList<Screen> &screens);
 
 // The pixels that rect (logical) covers in an image of the given device pixel ratio whose origin
 // is the logical origin: each edge on the nearest pixel boundary.
 QRect pixelsOf(const QRectF &rect, qreal ratio);
-
-// The largest factor of any screen, 1 without screens.
-qreal largestRatio(const QList<Screen> &screens);
 
 } // namespace ScreenScale
