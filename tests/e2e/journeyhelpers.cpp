@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTest>
+#include <QWidget>
 
 #include <cmath>
 #include <unistd.h>
@@ -33,6 +34,37 @@ void settle(int ms)
 }
 
 } // namespace
+
+std::unique_ptr<QWidget> showWindow(const QRect &geometry, const QColor &colour)
+{
+    auto window = std::make_unique<QWidget>();
+    // No title text: its smoothed letters would add colours enough to make a capture a JPEG.
+    window->setWindowTitle(QStringLiteral(" "));
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->setGeometry(geometry);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get(), 15000))
+        return nullptr;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (window->isActiveWindow() && window->frameGeometry() != window->geometry())
+            break;
+        TestSupport::xdotool({QStringLiteral("windowactivate"), QString::number(window->winId())});
+        QTest::qWait(250);
+    }
+    if (window->frameGeometry() == window->geometry())
+        return nullptr;
+    return window;
+}
+
+QImage screenNow()
+{
+    QTest::qWait(300);
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
 
 QWidget *showBackdrop(QImage *picture)
 {

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
+class QColor;
 class QWidget;
 
 // The built program driven as a user drives it: hotkey, drag and Return through XTest, results
@@ -16,6 +19,13 @@ namespace Journey {
 // A full-screen picture with a flat left half and a photo-like right half, shown by this process
 // so that captures have known pixels; it never takes the keyboard.
 QWidget *showBackdrop(QImage *picture);
+
+// A window of one colour, framed by the window manager and raised above those shown before it;
+// null when the manager did not frame or activate it.
+std::unique_ptr<QWidget> showWindow(const QRect &geometry, const QColor &colour);
+
+// The whole X screen as it is now, after a moment for the last changes to land.
+QImage screenNow();
 
 // The program, started with a private temporary directory and runtime folder and the extra
 // environment given; stopped when destroyed.

@@ -33,35 +33,6 @@ bool xdotool(const QString &command)
     return TestSupport::xdotool(command.split(QLatin1Char(' ')));
 }
 
-// A window of one colour, framed by the manager and raised above those shown before it.
-std::unique_ptr<QWidget> showWindow(const QRect &geometry, const QColor &colour)
-{
-    auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(QStringLiteral(" "));
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, colour);
-    window->setPalette(palette);
-    window->setGeometry(geometry);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get(), 15000))
-        return nullptr;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (window->isActiveWindow() && window->frameGeometry() != window->geometry())
-            break;
-        xdotool(QStringLiteral("windowactivate ") + QString::number(window->winId()));
-        QTest::qWait(250);
-    }
-    return window->frameGeometry() == window->geometry() ? nullptr : std::move(window);
-}
-
-QImage screenNow()
-{
-    QTest::qWait(300);
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
-        QImage::Format_RGB32);
-}
-
 QImage savedAs(const QString &file)
 {
     QImage saved;
@@ -148,9 +119,9 @@ int journeysOnScaledScreen(int argc, char **argv)
                            "\n");
 
     // Shown bottom first, each overlapping the one before, at odd device pixels.
-    auto bottom = showWindow(QRect(301, 201, 1003, 637), QColor(0x00, 0x66, 0x99));
-    auto middle = showWindow(QRect(901, 561, 1003, 637), QColor(0xbf, 0x61, 0x6a));
-    auto top = showWindow(QRect(1501, 921, 1003, 637), QColor(0xa3, 0xbe, 0x8c));
+    auto bottom = Journey::showWindow(QRect(301, 201, 1003, 637), QColor(0x00, 0x66, 0x99));
+    auto middle = Journey::showWindow(QRect(901, 561, 1003, 637), QColor(0xbf, 0x61, 0x6a));
+    auto top = Journey::showWindow(QRect(1501, 921, 1003, 637), QColor(0xa3, 0xbe, 0x8c));
     if (!bottom || !middle || !top) {
         std::fprintf(stderr, "scaled journey: the windows are not framed\n");
         return 2;
@@ -183,7 +154,7 @@ int journeysOnScaledScreen(int argc, char **argv)
     bool ok = true;
     int number = 0;
     for (const Case &c : cases) {
-        const QImage screen = screenNow();
+        const QImage screen = Journey::screenNow();
         const QRect expected =
             c.window ? c.window->frameGeometry() : draggedPixels(c.point, c.end, ratio);
         const QString file = shots.filePath(QString::number(++number) + QStringLiteral(".png"));

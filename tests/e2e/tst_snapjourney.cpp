@@ -31,38 +31,6 @@ bool xdotool(const QString &command)
     return TestSupport::xdotool(command.split(QLatin1Char(' ')));
 }
 
-// A window of one colour, framed by the manager and raised above those shown before it.
-std::unique_ptr<QWidget> showWindow(const QRect &geometry, const QColor &colour)
-{
-    auto window = std::make_unique<QWidget>();
-    // No title text: its smoothed letters would add colours enough to make a capture a JPEG.
-    window->setWindowTitle(QStringLiteral(" "));
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, colour);
-    window->setPalette(palette);
-    window->setGeometry(geometry);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get(), 15000))
-        return nullptr;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (window->isActiveWindow() && window->frameGeometry() != window->geometry())
-            break;
-        xdotool(QStringLiteral("windowactivate ") + QString::number(window->winId()));
-        QTest::qWait(250);
-    }
-    if (window->frameGeometry() == window->geometry())
-        return nullptr;
-    return window;
-}
-
-QImage screenNow()
-{
-    QTest::qWait(300);
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
-        QImage::Format_RGB32);
-}
-
 // One capture: the pointer moves onto point after the overlay is open (with Ctrl held, and a
 // moment for the part to be told), clicks, Return saves.
 QImage captureAt(Journey::Program &program, const QPoint &point, const QString &file,
@@ -127,7 +95,7 @@ bool snapsToAPart(Journey::Program &program, AccessibilityBus &accessibility, co
     QTest::qWait(1500);
     const QRect save = accessibility.whereNow().value(QStringLiteral("save"));
     xdotool(QStringLiteral("mousemove 1270 790"));
-    const QImage screen = screenNow();
+    const QImage screen = Journey::screenNow();
     const QImage saved = captureAt(program, save.center(), file, true);
     return savedExactly(saved, screen.copy(save), file, "a button with Ctrl");
 }
@@ -141,9 +109,9 @@ int snapUnderWindowManager(int argc, char **argv)
                            "\n");
 
     // Shown bottom first; each overlaps the one before.
-    auto bottom = showWindow(QRect(100, 100, 400, 300), QColor(0x00, 0x66, 0x99));
-    auto middle = showWindow(QRect(300, 220, 400, 300), QColor(0xbf, 0x61, 0x6a));
-    auto top = showWindow(QRect(500, 340, 400, 300), QColor(0xa3, 0xbe, 0x8c));
+    auto bottom = Journey::showWindow(QRect(100, 100, 400, 300), QColor(0x00, 0x66, 0x99));
+    auto middle = Journey::showWindow(QRect(300, 220, 400, 300), QColor(0xbf, 0x61, 0x6a));
+    auto top = Journey::showWindow(QRect(500, 340, 400, 300), QColor(0xa3, 0xbe, 0x8c));
     if (!bottom || !middle || !top) {
         std::fprintf(stderr, "snap journey: the windows are not framed\n");
         return 2;
@@ -173,7 +141,7 @@ int snapUnderWindowManager(int argc, char **argv)
     bool ok = true;
     int number = 0;
     for (const Case &c : cases) {
-        const QImage screen = screenNow();
+        const QImage screen = Journey::screenNow();
         const QRect frame = c.window->frameGeometry();
         const QString file = shots.filePath(QString::number(++number) + QStringLiteral(".png"));
         const QImage saved = captureAt(program, c.point, file);
